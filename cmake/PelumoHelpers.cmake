@@ -1,0 +1,46 @@
+# Small functions every folder uses to declare its targets the same way.
+
+# pelumo_engine_module(NAME name SOURCES ... [DEPS ...])
+# One engine facility: a static, position-independent library `pelumo_engine_<name>` that the
+# shared `pelumo-engine` library takes in whole. Tests may link a module directly.
+function(pelumo_engine_module)
+  cmake_parse_arguments(M "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(target pelumo_engine_${M_NAME})
+  add_library(${target} STATIC ${M_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY PELUMO_ENGINE_MODULES ${target})
+endfunction()
+
+# pelumo_test(NAME name SOURCES ... [LIBS ...])
+# A GoogleTest executable whose cases are registered with CTest one by one.
+function(pelumo_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    PELUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# pelumo_bench(NAME name SOURCES ... [LIBS ...])
+function(pelumo_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${B_NAME} PRIVATE PELUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Adds every leaf folder below `root` that has a CMakeLists.txt (leaf files never add folders).
+function(pelumo_add_leaf_dirs root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(f ${lists})
+    get_filename_component(d ${f} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
