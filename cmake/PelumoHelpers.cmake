@@ -1,15 +1,28 @@
 # Small functions every folder uses to declare its targets the same way.
 
 # pelumo_engine_module(NAME name SOURCES ... [DEPS ...])
-# One engine facility: a static, position-independent library `pelumo_engine_<name>` that the
-# shared `pelumo-engine` library takes in whole. Tests may link a module directly.
+# One engine facility. Its sources compile once (object library `pelumo_engine_<name>_obj`);
+# tests link the static `pelumo_engine_<name>`, the app links the shared `pelumo-engine` made of
+# every module's objects. DEPS names other modules as `pelumo_engine_<other>` and outside
+# libraries by their imported targets.
 function(pelumo_engine_module)
   cmake_parse_arguments(M "" "NAME" "SOURCES;DEPS" ${ARGN})
   set(target pelumo_engine_${M_NAME})
-  add_library(${target} STATIC ${M_SOURCES})
+  set(obj_deps "")
+  foreach(d ${M_DEPS})
+    if(d MATCHES "^pelumo_engine_")
+      list(APPEND obj_deps ${d}_obj)
+    else()
+      list(APPEND obj_deps ${d})
+    endif()
+  endforeach()
+  add_library(${target}_obj OBJECT ${M_SOURCES})
+  target_include_directories(${target}_obj PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target}_obj PUBLIC ${obj_deps})
+  add_library(${target} STATIC $<TARGET_OBJECTS:${target}_obj>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${M_DEPS})
-  set_property(GLOBAL APPEND PROPERTY PELUMO_ENGINE_MODULES ${target})
+  set_property(GLOBAL APPEND PROPERTY PELUMO_ENGINE_MODULES ${target}_obj)
 endfunction()
 
 # pelumo_test(NAME name SOURCES ... [LIBS ...])

@@ -1,0 +1,103 @@
+#include "engine/gfx/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace pelumo {
+
+std::shared_ptr<Texture> Texture::create(int width, int height, std::vector<std::uint8_t> rgba,
+                                         std::string name) {
+    std::shared_ptr<Texture> t(new Texture());
+    t->name_ = std::move(name);
+    t->set_pixels(width, height, std::move(rgba));
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::solid(int width, int height, Color color, std::string name) {
+    const std::uint32_t v = color.to_rgba8();
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = static_cast<std::uint8_t>(v >> 24);
+        px[i + 1] = static_cast<std::uint8_t>(v >> 16);
+        px[i + 2] = static_cast<std::uint8_t>(v >> 8);
+        px[i + 3] = static_cast<std::uint8_t>(v);
+    }
+    return create(width, height, std::move(px), std::move(name));
+}
+
+std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::string name) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!loaded) {
+        Log::error("picture does not decode: " + name + " (" + IMG_GetError() + ")");
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        Log::error("picture does not convert: " + name + " (" + SDL_GetError() + ")");
+        return nullptr;
+    }
+    const int w = rgba->w;
+    const int h = rgba->h;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(px.data() + static_cast<std::size_t>(y) * w * 4,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(w) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return create(w, h, std::move(px), std::move(name));
+}
+
+void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    pixels_ = std::move(rgba);
+    ++version_;
+}
+
+Color Texture::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+    const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 4;
+    return {pixels_[i] / 255.0f, pixels_[i + 1] / 255.0f, pixels_[i + 2] / 255.0f,
+            pixels_[i + 3] / 255.0f};
+}
+
+std::shared_ptr<Sprite> Sprite::whole(std::shared_ptr<Texture> texture, std::string name) {
+    auto s = std::make_shared<Sprite>();
+    s->name = name.empty() && texture ? texture->name() : std::move(name);
+    if (texture) {
+        s->rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    }
+    s->texture = std::move(texture);
+    return s;
+}
+
+SpriteAtlas::SpriteAtlas(std::string name, std::vector<std::shared_ptr<Sprite>> sprites)
+    : name_(std::move(name)) {
+    for (auto& s : sprites) {
+        if (s) sprites_[s->name] = std::move(s);
+    }
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::get_sprite(const std::string& sprite_name) const {
+    auto it = sprites_.find(sprite_name);
+    return it == sprites_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> SpriteAtlas::sprite_names() const {
+    std::vector<std::string> names;
+    for (const auto& [n, _] : sprites_) names.push_back(n);
+    return names;
+}
+
+}  // namespace pelumo

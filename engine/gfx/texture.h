@@ -1,0 +1,80 @@
+// Pictures in memory: a `Texture` holds straight RGBA8 pixels on the CPU side; a renderer keeps
+// its own GPU copy in the texture's slot and refreshes it when `version()` changes. A `Sprite` is
+// a named rectangle of a texture; a `SpriteAtlas` finds sprites of one texture by name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+
+namespace pelumo {
+
+class Texture {
+public:
+    // `rgba` holds width * height * 4 bytes, rows top to bottom.
+    static std::shared_ptr<Texture> create(int width, int height, std::vector<std::uint8_t> rgba,
+                                           std::string name = {});
+    static std::shared_ptr<Texture> solid(int width, int height, Color color, std::string name = {});
+    // PNG or JPEG bytes (SDL2_image); null with a log line naming `name` when they do not decode.
+    static std::shared_ptr<Texture> decode(std::span<const std::byte> bytes, std::string name);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // Replacing the pixels bumps the version, so renderers upload them again.
+    void set_pixels(int width, int height, std::vector<std::uint8_t> rgba);
+    std::uint64_t version() const { return version_; }
+    // The pixel at (x, y) from the top-left corner; transparent outside.
+    Color pixel(int x, int y) const;
+    std::size_t memory_bytes() const { return pixels_.size(); }
+
+    // A renderer's own data for this texture (its GPU copy), created and owned by the renderer.
+    struct RendererSlot {
+        virtual ~RendererSlot() = default;
+    };
+    std::shared_ptr<RendererSlot>& renderer_slot() const { return slot_; }
+
+private:
+    Texture() = default;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::string name_;
+    std::uint64_t version_ = 1;
+    mutable std::shared_ptr<RendererSlot> slot_;
+};
+
+struct Sprite {
+    std::string name;
+    std::shared_ptr<Texture> texture;
+    Rect rect;                // in texture pixels, y down from the top-left corner
+    Vec2 pivot{0.5f, 0.5f};   // normalised, y up
+    // Nine-slice borders in pixels (left, bottom, right, top); all zero for a plain sprite.
+    float border_left = 0, border_bottom = 0, border_right = 0, border_top = 0;
+
+    static std::shared_ptr<Sprite> whole(std::shared_ptr<Texture> texture, std::string name = {});
+    Vec2 size() const { return rect.size(); }
+};
+
+class SpriteAtlas {
+public:
+    SpriteAtlas(std::string name, std::vector<std::shared_ptr<Sprite>> sprites);
+    const std::string& name() const { return name_; }
+    // The sprite of that name, or null.
+    std::shared_ptr<Sprite> get_sprite(const std::string& sprite_name) const;
+    std::size_t sprite_count() const { return sprites_.size(); }
+    std::vector<std::string> sprite_names() const;
+
+private:
+    std::string name_;
+    std::map<std::string, std::shared_ptr<Sprite>> sprites_;
+};
+
+}  // namespace pelumo
