@@ -1,0 +1,31 @@
+// The command line of `pelumo`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelumo::app {
+
+struct Options {
+    bool headless = false;
+    bool fullscreen = false;
+    std::optional<double> fixed_dt;
+    std::string script;  // a file, "-" for standard input, empty for none
+    std::string data_dir;
+    std::string cache_dir;
+    std::string config_file;
+    std::string server;
+    std::string ca_file;
+    std::string log_file;
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;  // empty when the run should end with `exit_code`
+    int exit_code = 0;
+    std::string message;  // help text or the error, for standard output or error
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& args);
+
+}  // namespace pelumo::app
