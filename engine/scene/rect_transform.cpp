@@ -157,6 +157,10 @@ void RectTransform::ensure() const {
     Vec2 size;
     Vec2 position;
     Scene* scene = owner_->scene_;
+    // The parent is brought up to date first even when unused, so that a clean rectangle
+    // always has a clean parent (mark_dirty relies on it).
+    if (SceneObject* p = owner_->parent_)
+        p->rect_.ensure();
     if (screen_root_ && scene) {
         const Screen& screen = scene->screen();
         size = screen.canvas_size();
