@@ -1,0 +1,50 @@
+// One reference server: the database, the class table, the API routes and the two file folders
+// on one HTTP (or HTTPS) listener. bind() opens the port; run() serves until stop().
+#pragma once
+
+#include <memory>
+
+#include "server/api.h"
+#include "server/options.h"
+#include "server/static_files.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace pelumo::server {
+
+class ReferenceServer {
+public:
+    // Opens the database (creating or upgrading its schema) and reads the class table; throws
+    // std::runtime_error on a database or TLS set-up failure.
+    explicit ReferenceServer(ServerOptions options, Clock clock = system_clock());
+    ~ReferenceServer();
+    ReferenceServer(const ReferenceServer&) = delete;
+    ReferenceServer& operator=(const ReferenceServer&) = delete;
+
+    // Binds the listening socket and returns the port (the chosen one when the port was 0);
+    // throws when the address cannot be bound.
+    int bind();
+    // Serves until stop(); returns false when serving failed.
+    bool run();
+    void stop();
+    bool running() const;
+    int port() const { return port_; }
+    const ServerOptions& options() const { return options_; }
+
+private:
+    void configure();
+
+    ServerOptions options_;
+    Clock clock_;
+    ConnectionPool pool_;
+    ClassTable table_;
+    Api api_;
+    StaticFolder content_;
+    StaticFolder web_;
+    std::unique_ptr<httplib::Server> http_;
+    int port_ = 0;
+};
+
+}  // namespace pelumo::server
