@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,46 @@ float ratio_for(int g) {
     ::_exit(0);
 }
 
+struct FileState {
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec mtime{};
+    std::size_t entries = 0;
+    bool operator==(const FileState& o) const {
+        return inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && entries == o.entries;
+    }
+};
+
+FileState state_of(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    FileState st;
+    struct stat s {};
+    if (::stat(file.c_str(), &s) == 0) {
+        st.inode = s.st_ino;
+        st.size = s.st_size;
+        st.mtime = s.st_mtim;
+    }
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++st.entries;
+    }
+    return st;
+}
+
+// Spins (yielding, never sleeping) until the folder or the file changes, or for a bounded time.
+void wait_for_save_activity(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    const FileState before = state_of(dir, file);
+    fprintf(stderr, "watch size %ld\n", (long)before.size);
+    for (int i = 0; i < 2000000; ++i) {
+        if (!(state_of(dir, file) == before)) {
+            fprintf(stderr, "activity after %d\n", i);
+            return;
+        }
+        sched_yield();
+    }
+}
+
 TEST(StoredSettingsDurability, KillDuringSaveLeavesOldOrNewContent) {
     testing::TempFolder dir;
     const auto file = dir / "settings.json";
@@ -65,8 +106,10 @@ TEST(StoredSettingsDurability, KillDuringSaveLeavesOldOrNewContent) {
             save_forever(file, fds[1]);
         }
         ::close(fds[1]);
-        // Wait for a varied number of completed saves, then a varied number of yields, so the
-        // kill lands at different points of the save that follows.
+        // Wait for a varied number of completed saves. Then every other round kills at once, at
+        // whatever point the child has reached; the others watch the folder and kill once the
+        // next save has visibly begun (a new file, or the settings file changing), after a varied
+        // number of yields, so the kill lands early, midway or late in the write.
         const int saves = 1 + round % 3;
         int reported = on_disk;
         for (int i = 0; i < saves; ++i) {
@@ -74,7 +117,9 @@ TEST(StoredSettingsDurability, KillDuringSaveLeavesOldOrNewContent) {
             ASSERT_EQ(::read(fds[0], &g, sizeof g), static_cast<ssize_t>(sizeof g));
             reported = g;
         }
-        for (int i = 0, n = (round * 7919) % 400; i < n; ++i) sched_yield();
+        if (round % 2 == 1)
+            wait_for_save_activity(dir.path(), file);
+        for (int i = 0, n = (round * 7919) % 300; i < n; ++i) sched_yield();
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
