@@ -1,0 +1,36 @@
+#include "engine/platform/platform.h"
+
+namespace pelumo {
+namespace {
+
+std::unique_ptr<UrlOpener> make_opener(bool headless) {
+    if (headless)
+        return std::make_unique<HeadlessUrlOpener>();
+    return std::make_unique<SystemUrlOpener>();
+}
+
+}  // namespace
+
+Platform::Platform(AppConfig config, Folders folders, bool headless)
+    : config_(std::move(config)),
+      folders_(std::move(folders)),
+      settings_(folders_.data / "settings.json"),
+      secrets_(folders_.data / "secrets.bin", folders_.data / "secrets.key"),
+      device_(config_, folders_, make_opener(headless)) {}
+
+std::unique_ptr<Platform> Platform::open(const PlatformOptions& options, std::string& error) {
+    AppConfigResult config = load_app_config(options.config);
+    if (!config.config) {
+        error = config.error;
+        return nullptr;
+    }
+    FoldersResult folders = prepare_folders(options.folders);
+    if (!folders.folders) {
+        error = folders.error;
+        return nullptr;
+    }
+    return std::unique_ptr<Platform>(
+        new Platform(std::move(*config.config), std::move(*folders.folders), options.headless));
+}
+
+}  // namespace pelumo

@@ -1,0 +1,72 @@
+#include "engine/platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include "file_helpers.h"
+#include "temp_folder.h"
+
+namespace pelumo {
+namespace {
+
+using testing::spit;
+using testing::TempFolder;
+
+PlatformOptions options_in(const TempFolder& dir) {
+    PlatformOptions o;
+    o.folders = {(dir / "data").string(), (dir / "cache").string()};
+    o.headless = true;
+    return o;
+}
+
+TEST(Platform, OpensEverythingInTheGivenFoldersAndKeepsIt) {
+    TempFolder dir;
+    std::string error;
+    std::string id;
+    {
+        auto p = Platform::open(options_in(dir), error);
+        ASSERT_TRUE(p) << error;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "cache"));
+        EXPECT_EQ(p->settings().file(), dir / "data" / "settings.json");
+        p->settings().set_float("Pelumo_Main_Volume", 0.25f);
+        ASSERT_TRUE(p->settings().save());
+        ASSERT_TRUE(p->secrets().set("logic_Token", "t0k3n"));
+        ASSERT_TRUE(p->secrets().save());
+        id = p->device().device_id();
+        EXPECT_EQ(p->device().package_id(), "com.pelumo.reader");
+    }
+    auto p = Platform::open(options_in(dir), error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->settings().get_float("Pelumo_Main_Volume", 1.0f), 0.25f);
+    EXPECT_EQ(p->secrets().get("logic_Token"), "t0k3n");
+    EXPECT_EQ(p->device().device_id(), id);
+    for (const char* name : {"settings.json", "secrets.bin", "secrets.key", "device_id"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir / "data" / name)) << name;
+    }
+}
+
+TEST(Platform, ConfigurationAndServerReachTheDevice) {
+    TempFolder dir;
+    spit(dir / "c.json", R"({"package_id": "org.example.reader", "version": "2.0.7"})");
+    PlatformOptions o = options_in(dir);
+    o.config = {(dir / "c.json").string(), "http://127.0.0.1:5555", ""};
+    std::string error;
+    auto p = Platform::open(o, error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->device().package_id(), "org.example.reader");
+    EXPECT_EQ(p->device().version(), "2.0.7");
+    EXPECT_EQ(p->config().logic_url, "http://127.0.0.1:5555/");
+}
+
+TEST(Platform, BadConfigurationIsAnErrorForTheUser) {
+    TempFolder dir;
+    spit(dir / "c.json", "{ not json");
+    PlatformOptions o = options_in(dir);
+    o.config.config_file = (dir / "c.json").string();
+    std::string error;
+    EXPECT_FALSE(Platform::open(o, error));
+    EXPECT_NE(error.find("is not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));  // nothing was made
+}
+
+}  // namespace
+}  // namespace pelumo
