@@ -1,0 +1,109 @@
+// The addressable asset system. Content comes in packs: a built-in pack shipped with the app (a
+// folder with catalog.json and its bundles) and a remote pack whose catalogue lives at a
+// configured URL and whose bundles are fetched into the device cache. Assets are found by
+// address, label or location; a remote pack's address hides a built-in one of the same address.
+//
+// Every operation returns a handle (asset_handle.h) that completes on the main thread in a later
+// frame, delivered through the frame loop's main-thread queue. Loading a remote asset downloads
+// its bundles first when the cache lacks them. A bundle stays in memory while any asset loaded
+// from it is held, and is freed when the last handle is released.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/assets/asset_handle.h"
+#include "engine/assets/asset_type_registry.h"
+#include "engine/assets/asset_types.h"
+#include "engine/assets/content_fetcher.h"
+#include "engine/core/main_queue.h"
+
+namespace pelumo {
+
+struct AssetSystemConfig {
+    // The built-in pack's folder (catalog.json and bundles); empty for none.
+    std::filesystem::path builtin_dir;
+    // The remote pack's catalogue ("http://127.0.0.1:PORT/content/catalog.json", or a file URL);
+    // empty for none.
+    std::string remote_catalog_url;
+    std::string remote_pack_id = "content";
+    // The device cache (persistent data folder / "content"); needed with a remote pack.
+    std::filesystem::path cache_dir;
+};
+
+class AssetSystem {
+public:
+    static constexpr const char* kBuiltinPack = "builtin";
+
+    // `queue` (the frame loop's) must outlive the system. Without `fetchers`, file URLs are
+    // fetched by a FileUrlFetcher and HTTP(S) through the engine's HTTP client.
+    AssetSystem(AssetSystemConfig config, MainThreadQueue& queue,
+                std::vector<std::shared_ptr<ContentFetcher>> fetchers = {},
+                const AssetTypeRegistry& registry = AssetTypeRegistry::global());
+    ~AssetSystem();
+    AssetSystem(const AssetSystem&) = delete;
+    AssetSystem& operator=(const AssetSystem&) = delete;
+
+    // The system of this process while one exists (the first one made), or null.
+    static AssetSystem* current();
+
+    // ---- catalogues ----
+    // Fetches the remote catalogue; the result lists the ids of packs whose catalogue changed.
+    AssetHandle<std::vector<std::string>> check_for_catalog_updates();
+    // Fetches, checks and swaps in the catalogues of `ids` (all remote packs when empty); the
+    // result lists the ids brought in. Progress: the catalogue download.
+    AssetHandle<std::vector<std::string>> update_catalogs(std::vector<std::string> ids = {});
+
+    // ---- loads ----
+    template <class T>
+    AssetHandle<T> load_asset(const std::string& address) {
+        return start_load(address, {}, typeid(T)).template as<T>();
+    }
+    template <class T>
+    AssetHandle<T> load_asset(const ResourceLocation& location) {
+        return start_load(location.address, location.pack, typeid(T)).template as<T>();
+    }
+    // Through a reference from container JSON: fails unless the address has the reference's type.
+    template <class T>
+    AssetHandle<T> load_asset(const AssetReference& reference) {
+        return start_load(reference.address, {}, typeid(T), reference.type).template as<T>();
+    }
+    // Whatever object the address holds ("a plain object").
+    AssetHandle<> load_object(const std::string& address);
+    AssetHandle<> load_object(const ResourceLocation& location);
+    AssetHandle<> load_object(const AssetReference& reference);
+
+    // The locations of every asset with address or label `key` (of asset type `type` when given);
+    // an unknown key gives an empty list.
+    AssetHandle<std::vector<ResourceLocation>> load_locations(const std::string& key,
+                                                              const std::string& type = {});
+
+    // ---- downloads ----
+    // Bytes still to download for what `key` (address or label) needs; fails for an unknown key.
+    AssetHandle<std::int64_t> download_size(const std::string& key);
+    AssetHandle<std::int64_t> download_size(const ResourceLocation& location);
+    // Brings every bundle `key` needs into the device cache, with progress.
+    AssetHandle<> download_dependencies(const std::string& key);
+
+    // ---- state ----
+    std::vector<std::string> pack_ids() const;
+    // The catalogue version of a pack, empty when the pack has no catalogue yet.
+    std::string catalog_version(const std::string& pack) const;
+    bool has_address(const std::string& address) const;
+    std::size_t loaded_bundle_count() const;
+    std::size_t loaded_bundle_bytes() const;
+    std::size_t loaded_object_count() const;
+
+    struct Impl;
+
+private:
+    AssetHandle<> start_load(const std::string& address, const std::string& pack,
+                             std::type_index wanted, const std::string& reference_type = {});
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace pelumo

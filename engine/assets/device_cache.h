@@ -1,0 +1,53 @@
+// The device's content cache, a folder in the persistent data folder:
+//   bundles/<sha256>.bundle   verified bundles, named by their digest
+//   catalogs/<pack>.json      the last catalogue brought in for each remote pack
+//   tmp/                      downloads in progress (emptied when the cache opens)
+// A bundle enters the cache only complete and verified (written under a temporary name, checked,
+// then renamed); a catalogue is replaced by writing a temporary file, flushing it to disk and
+// renaming it over the old one. Thread-safe: it holds no state beyond its folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/assets/catalog.h"
+
+namespace pelumo {
+
+class DeviceCache {
+public:
+    explicit DeviceCache(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path bundle_path(const CatalogBundle& bundle) const;
+    // True when the cache holds this bundle (by digest, with the catalogue's size).
+    bool has_bundle(const CatalogBundle& bundle) const;
+    // A fresh temporary file name for a download of `bundle`.
+    std::filesystem::path temp_path(const CatalogBundle& bundle) const;
+    // Checks that `temp` has the bundle's size and digest and moves it into the cache. Deletes
+    // `temp` in every case; returns the problem, empty on success.
+    std::string commit_bundle(const std::filesystem::path& temp, const CatalogBundle& bundle) const;
+    // Removes a cached bundle (one found damaged when read).
+    void remove_bundle(const CatalogBundle& bundle) const;
+    // Deletes every cached bundle whose digest is not in `keep`.
+    void prune(const std::set<std::string>& keep) const;
+
+    std::optional<std::string> read_catalog(const std::string& pack) const;
+    // Atomic replacement; false with `error` set when the file could not be written.
+    bool write_catalog(const std::string& pack, const std::string& text, std::string* error) const;
+
+private:
+    std::filesystem::path catalog_path(const std::string& pack) const;
+    std::filesystem::path root_;
+};
+
+// Writes `text` to `path` atomically: a temporary file beside it, flushed to disk, renamed over
+// `path`. The old file stays valid until the rename.
+bool write_file_atomically(const std::filesystem::path& path, std::string_view text,
+                           std::string* error);
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace pelumo
