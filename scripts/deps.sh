@@ -13,7 +13,7 @@ packages=(
   # reference server
   libcpp-httplib-dev libsqlite3-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk
   # content build
   espeak-ng sox
 )

@@ -154,7 +154,7 @@ void Api::send_code(const httplib::Request& req, httplib::Response& res) {
     }
     if (!dev_codes_) {
         Log::error("no text-message service is configured: the code for " + masked_phone(*phone) +
-                   " cannot be delivered (start with --dev-codes for development codes)");
+                   " cannot be delivered (--dev-codes writes codes to this log instead)");
         return gate(res, kGateRefused, "短信服务暂不可用");
     }
     auto sent = accounts_.request_code(*phone);

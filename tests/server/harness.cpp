@@ -1,0 +1,143 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace pelumo::server::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pelumo-server-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void write_file(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+void write_class_table(const fs::path& content_dir, const std::vector<int>& ids) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    int index = 1;
+    for (int id : ids) {
+        rows.push_back({{"ClassID", id},
+                        {"ClassType", 1},
+                        {"ClassIndex", index++},
+                        {"ClassPicPath", "Hall_" + std::to_string(id)},
+                        {"CoverPath", "Cover"},
+                        {"TitlePath", ""},
+                        {"Title", "三字经"},
+                        {"Des", "人之初，性本善"},
+                        {"ChResName", std::to_string(id)},
+                        {"VoicePath", "a|b"}});
+    }
+    write_file(content_dir / "ClassTable.json", rows.dump());
+}
+
+Fixture::Fixture()
+    : content(dir.path() / "content"), web(dir.path() / "web"), db(dir.path() / "db.sqlite") {
+    write_class_table(content, {1, 2, 3});
+    write_file(web / "index.html", "<p>你好</p>");
+}
+
+ServerOptions Fixture::options() const {
+    ServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.db = db;
+    options.content = content;
+    options.web = web;
+    options.dev_codes = true;
+    options.threads = 8;
+    return options;
+}
+
+LiveServer::LiveServer(ServerOptions options, Clock clock)
+    : server_(std::make_unique<ReferenceServer>(std::move(options), std::move(clock))) {
+    port_ = server_->bind();
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+LiveServer::~LiveServer() {
+    server_->stop();
+    thread_.join();
+}
+
+httplib::Client LiveServer::client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    return client;
+}
+
+nlohmann::json body_json(const httplib::Result& result) {
+    if (!result) {
+        ADD_FAILURE() << "no reply: " << httplib::to_string(result.error());
+        return nullptr;
+    }
+    auto value = nlohmann::json::parse(result->body, nullptr, false);
+    if (value.is_discarded()) {
+        ADD_FAILURE() << "reply is not JSON: " << result->body;
+        return nullptr;
+    }
+    return value;
+}
+
+Session sign_in(httplib::Client& client, const std::string& phone) {
+    Session session;
+    auto sent =
+        body_json(client.Post("/user/anon/getVerificationCode",
+                              httplib::Params{{"phone", phone}, {"deviceTypes", "android"}}));
+    EXPECT_EQ(sent.value("result", -9), 1) << sent.dump();
+    auto code = client.Get("/dev/last-code?phone=" + phone);
+    if (!code || code->status != 200) {
+        ADD_FAILURE() << "no development code for " << phone;
+        return session;
+    }
+    auto reply = body_json(client.Post(
+        "/api/v1/gatelogin", httplib::Params{{"phone", phone}, {"verificationCode", code->body}}));
+    EXPECT_EQ(reply.value("status", -9), 200) << reply.dump();
+    auto data = nlohmann::json::parse(reply.value("data", ""), nullptr, false);
+    if (!data.is_object()) {
+        ADD_FAILURE() << "sign-in data is not an object: " << reply.dump();
+        return session;
+    }
+    session.phone = data["gatersp"]["phone"].get<std::string>();
+    session.uid = data["gatersp"]["uid"].get<std::int64_t>();
+    session.gate_token = data["gatersp"]["token"].get<std::string>();
+    session.logic_token = data["token"].get<std::string>();
+    return session;
+}
+
+nlohmann::json records_of(httplib::Client& client, const Session& session) {
+    auto reply = body_json(
+        client.Post("/api/v1/getuserrecord", httplib::Params{{"userid", session.phone},
+                                                             {"uid", std::to_string(session.uid)},
+                                                             {"token", session.gate_token},
+                                                             {"typeId", "123"}}));
+    EXPECT_EQ(reply.value("status", -9), 200) << reply.dump();
+    return nlohmann::json::parse(reply.value("data", "null"), nullptr, false);
+}
+
+httplib::Result post_record(httplib::Client& client, const std::string& token,
+                            const nlohmann::ordered_json& record) {
+    httplib::Headers headers;
+    if (!token.empty()) {
+        headers.emplace("Authorization", "Bearer " + token);
+    }
+    return client.Post("/api/v1/updateclassrecord", headers, record.dump(), "application/json");
+}
+
+}  // namespace pelumo::server::testing

@@ -1,0 +1,94 @@
+// Test helpers for the reference server: a temporary folder with a small content pack, the
+// server running in this process on a free loopback port with a clock the test moves, and a
+// client that signs a user in through the development codes.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/reference_server.h"
+
+namespace pelumo::server::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& file, const std::string& text);
+
+// A class table with one row per id (type 1, index in order), written as ClassTable.json.
+void write_class_table(const std::filesystem::path& content_dir, const std::vector<int>& ids);
+
+class FakeClock {
+public:
+    Clock clock() const {
+        auto now = now_;
+        return [now] { return now->load(); };
+    }
+    void advance_ms(std::int64_t ms) { *now_ += ms; }
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> now_ =
+        std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
+};
+
+// Folders: <tmp>/content (class table with classes 1, 2, 3), <tmp>/web, <tmp>/db.sqlite.
+struct Fixture {
+    Fixture();
+    ServerOptions options() const;
+    TempDir dir;
+    std::filesystem::path content;
+    std::filesystem::path web;
+    std::filesystem::path db;
+};
+
+// The server on 127.0.0.1 with a free port, serving on a thread of this process.
+class LiveServer {
+public:
+    explicit LiveServer(ServerOptions options, Clock clock);
+    ~LiveServer();
+    int port() const { return port_; }
+    httplib::Client client() const;
+
+private:
+    std::unique_ptr<ReferenceServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+struct Session {
+    std::int64_t uid = 0;
+    std::string phone;
+    std::string gate_token;
+    std::string logic_token;
+};
+
+// The parsed reply envelope (status and body checked by the caller).
+nlohmann::json body_json(const httplib::Result& result);
+
+// Requests a code, reads it from /dev/last-code and signs in; fails the test on any step.
+Session sign_in(httplib::Client& client, const std::string& phone);
+
+// The record list of `session` (the `data` of the reply, parsed).
+nlohmann::json records_of(httplib::Client& client, const Session& session);
+
+// Posts a class record with the session's logic token as bearer token.
+httplib::Result post_record(httplib::Client& client, const std::string& token,
+                            const nlohmann::ordered_json& record);
+
+}  // namespace pelumo::server::testing

@@ -1,0 +1,209 @@
+// The server's parts on their own: code and token rules on an injected clock, the phone rule,
+// safe path resolution, ETag matching, log masking, the class table reader and the schema.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "harness.h"
+#include "server/accounts.h"
+#include "server/class_table.h"
+#include "server/phone.h"
+#include "server/request_log.h"
+#include "server/secrets.h"
+#include "server/static_files.h"
+
+namespace pelumo::server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AccountRules : public ::testing::Test {
+protected:
+    AccountRules() { init_secrets(); }
+    TempDir dir_;
+    ConnectionPool pool_{(dir_.path() / "db.sqlite").string(), 2};
+    FakeClock clock_;
+    Accounts accounts_{pool_, clock_.clock()};
+    const std::string phone_ = "13800138000";
+};
+
+TEST_F(AccountRules, CodeIsValidForFiveMinutesExactly) {
+    auto sent = accounts_.request_code(phone_);
+    ASSERT_EQ(sent.outcome, CodeOutcome::Sent);
+    clock_.advance_ms(kCodeLifetimeMs - 1);
+    EXPECT_EQ(accounts_.sign_in_with_code(phone_, sent.code).outcome, SignInOutcome::SignedIn);
+
+    clock_.advance_ms(kCodeResendMs);
+    auto next = accounts_.request_code(phone_);
+    ASSERT_EQ(next.outcome, CodeOutcome::Sent);
+    clock_.advance_ms(kCodeLifetimeMs);
+    EXPECT_EQ(accounts_.sign_in_with_code(phone_, next.code).outcome, SignInOutcome::Expired);
+}
+
+TEST_F(AccountRules, OneCodePerNumberPerMinute) {
+    ASSERT_EQ(accounts_.request_code(phone_).outcome, CodeOutcome::Sent);
+    clock_.advance_ms(kCodeResendMs - 1);
+    EXPECT_EQ(accounts_.request_code(phone_).outcome, CodeOutcome::TooSoon);
+    EXPECT_EQ(accounts_.request_code("13900139000").outcome, CodeOutcome::Sent)
+        << "another number is not held back";
+    clock_.advance_ms(1);
+    EXPECT_EQ(accounts_.request_code(phone_).outcome, CodeOutcome::Sent);
+}
+
+TEST_F(AccountRules, FiveWrongTriesEndTheCodeAndANewCodeStartsAfresh) {
+    auto sent = accounts_.request_code(phone_);
+    std::string wrong = sent.code == "111111" ? "222222" : "111111";
+    for (int i = 0; i < kCodeMaxWrongTries; ++i) {
+        EXPECT_EQ(accounts_.sign_in_with_code(phone_, wrong).outcome, SignInOutcome::Wrong);
+    }
+    EXPECT_EQ(accounts_.sign_in_with_code(phone_, sent.code).outcome, SignInOutcome::TooManyTries);
+    clock_.advance_ms(kCodeResendMs);
+    auto fresh = accounts_.request_code(phone_);
+    EXPECT_EQ(accounts_.sign_in_with_code(phone_, fresh.code).outcome, SignInOutcome::SignedIn);
+}
+
+TEST_F(AccountRules, TokensAreStoredOnlyAsHashesAndKeepTheirKind) {
+    auto sent = accounts_.request_code(phone_);
+    auto result = accounts_.sign_in_with_code(phone_, sent.code);
+    ASSERT_EQ(result.outcome, SignInOutcome::SignedIn);
+    EXPECT_EQ(accounts_.user_for_token(TokenKind::Gate, result.gate_token)->uid, result.user.uid);
+    EXPECT_EQ(accounts_.user_for_token(TokenKind::Logic, result.logic_token)->phone, phone_);
+    EXPECT_FALSE(accounts_.user_for_token(TokenKind::Logic, result.gate_token));
+    EXPECT_FALSE(accounts_.user_for_token(TokenKind::Gate, result.logic_token));
+
+    auto db = pool_.acquire();
+    auto rows = db->prepare("SELECT hash FROM tokens UNION ALL SELECT code_hash FROM codes");
+    int count = 0;
+    while (rows.step()) {
+        auto stored = rows.column_text(0);
+        EXPECT_NE(stored, result.gate_token);
+        EXPECT_NE(stored, result.logic_token);
+        EXPECT_EQ(stored.find(sent.code), std::string::npos);
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+}
+
+TEST(SchemaVersions, OpeningAgainKeepsTheDataAndANewerFileIsRefused) {
+    TempDir dir;
+    auto file = (dir.path() / "db.sqlite").string();
+    {
+        ConnectionPool pool(file, 1);
+        EXPECT_EQ(pool.schema_version(), 1);
+        auto db = pool.acquire();
+        db->prepare("INSERT INTO users (phone, created_ms) VALUES (?, 0)")
+            .bind(1, std::string_view("13800138000"))
+            .run();
+    }
+    {
+        ConnectionPool pool(file, 1);
+        auto db = pool.acquire();
+        auto count = db->prepare("SELECT COUNT(*) FROM users");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.column_int(0), 1);
+        auto versions = db->prepare("SELECT COUNT(*) FROM schema_version");
+        ASSERT_TRUE(versions.step());
+        EXPECT_EQ(versions.column_int(0), 1);
+        auto mode = db->prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.column_text(0), "wal");
+        db->exec("INSERT INTO schema_version (version) VALUES (99)");
+    }
+    EXPECT_THROW(ConnectionPool(file, 1), DbError);
+}
+
+TEST(Secrets, CodesAndTokensHaveTheirShapesAndDiffer) {
+    init_secrets();
+    auto code = random_code();
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), ::isdigit));
+    auto a = random_token();
+    auto b = random_token();
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), ::isxdigit));
+    EXPECT_NE(a, b);
+    EXPECT_NE(secret_hash("gate-token", a), secret_hash("logic-token", a));
+    EXPECT_EQ(secret_hash("x", a), secret_hash("x", a));
+    EXPECT_NE(secret_hash("ab", "c"), secret_hash("a", "bc"));
+}
+
+TEST(PhoneRule, MatchesTheAppsPattern) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    for (auto [text, ok] :
+         {Case{"13800138000", true}, Case{"19912345678", true}, Case{"12800138000", false},
+          Case{"1380013800", false}, Case{"138001380001", false}, Case{"138 0013800", false},
+          Case{"23800138000", false}, Case{"13800138000\n", false}, Case{"", false}}) {
+        EXPECT_EQ(is_phone(text), ok) << text;
+    }
+}
+
+TEST(RequestLog, MasksSecretsAndKnowsLoopback) {
+    EXPECT_EQ(masked_fields({{"phone", "13800138000"},
+                             {"verificationCode", "123456"},
+                             {"token", "abc"},
+                             {"uid", "7"}}),
+              "phone=13800138000 verificationCode=*** token=*** uid=7");
+    for (const char* address : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"}) {
+        EXPECT_TRUE(is_loopback(address)) << address;
+    }
+    for (const char* address : {"10.0.0.1", "::ffff:10.0.0.1", "192.168.1.127", "", "::2"}) {
+        EXPECT_FALSE(is_loopback(address)) << address;
+    }
+}
+
+TEST(ClassTableFile, KeepsOrderReplacesDuplicatesAndSkipsBadRows) {
+    auto log = LogCapture::attach();
+    auto table = parse_class_table(
+        R"([{"ClassID":3},{"ClassID":1},{"ClassID":"2"},7,{"Title":"x"},{"ClassID":3}])");
+    EXPECT_EQ(table.class_ids, (std::vector<int>{1, 3}));
+    EXPECT_EQ(log->count("skipped"), 3u);
+    EXPECT_TRUE(parse_class_table("{\"ClassID\":1}").class_ids.empty());
+    EXPECT_TRUE(parse_class_table("not json").class_ids.empty());
+    TempDir dir;
+    EXPECT_TRUE(load_class_table(dir.path()).class_ids.empty());
+    EXPECT_TRUE(log->contains("no class table at"));
+}
+
+TEST(StaticPaths, ResolveOnlyInsideTheFolder) {
+    TempDir dir;
+    auto root = dir.path() / "root";
+    write_file(root / "a.txt", "a");
+    write_file(root / "sub" / "index.html", "i");
+    write_file(root / "sub" / "b.bundle", "b");
+    write_file(dir.path() / "secret.txt", "s");
+    fs::create_symlink(dir.path() / "secret.txt", root / "out-link");
+    fs::create_directory_symlink(dir.path(), root / "out-dir");
+    fs::create_symlink(root / "a.txt", root / "in-link");
+
+    EXPECT_EQ(resolve_inside(root, "a.txt"), fs::canonical(root / "a.txt"));
+    EXPECT_EQ(resolve_inside(root, "sub/b.bundle"), fs::canonical(root / "sub/b.bundle"));
+    EXPECT_EQ(resolve_inside(root, "sub/"), fs::canonical(root / "sub/index.html"));
+    EXPECT_EQ(resolve_inside(root, "in-link"), fs::canonical(root / "a.txt"));
+    for (const char* bad : {"", "/etc/passwd", "../secret.txt", "sub/../a.txt", "./a.txt",
+                            "sub//b.bundle", "sub\\b.bundle", "out-link", "out-dir/secret.txt",
+                            "missing", "..", "sub/../../secret.txt"}) {
+        EXPECT_FALSE(resolve_inside(root, bad)) << bad;
+    }
+    EXPECT_FALSE(resolve_inside(root, std::string("a.txt\0x", 7)));
+    EXPECT_FALSE(resolve_inside(dir.path() / "missing-root", "a.txt"));
+}
+
+TEST(StaticPaths, EtagMatchingFollowsIfNoneMatch) {
+    const std::string tag = "\"3-abc\"";
+    EXPECT_TRUE(etag_matches("\"3-abc\"", tag));
+    EXPECT_TRUE(etag_matches("W/\"3-abc\"", tag));
+    EXPECT_TRUE(etag_matches("\"x\", \"3-abc\"", tag));
+    EXPECT_TRUE(etag_matches(" * ", tag));
+    EXPECT_FALSE(etag_matches("\"3-abd\"", tag));
+    EXPECT_FALSE(etag_matches("", tag));
+    EXPECT_EQ(mime_type("p/UserAgreement.html"), "text/html; charset=utf-8");
+    EXPECT_EQ(mime_type("x.BUNDLE"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace pelumo::server::testing
