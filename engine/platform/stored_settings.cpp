@@ -1,6 +1,7 @@
 #include "engine/platform/stored_settings.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -83,10 +84,12 @@ void StoredSettings::load() {
     take("ints", [](const json& v) -> std::optional<Value> {
         if (!v.is_number_integer())
             return std::nullopt;
-        auto i = v.get<std::int64_t>();
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        if (v.is_number_unsigned() &&
+            v.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return std::nullopt;
         }
+        const auto i = v.get<std::int64_t>();
         if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
             return std::nullopt;
         }
