@@ -1,0 +1,85 @@
+// The glyph cache: real glyph pictures, placeholders for missing characters, its byte bound and
+// the rule that pages in use this frame are never emptied.
+#include "engine/text/glyph_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/text/font_library.h"
+
+namespace pelumo {
+namespace {
+
+constexpr int kPage = 128;
+constexpr std::size_t kPageBytes = kPage * kPage * 4;
+
+int covered_pixels(const GlyphImage& g) {
+    int n = 0;
+    for (int y = 0; y < static_cast<int>(g.source.height); ++y)
+        for (int x = 0; x < static_cast<int>(g.source.width); ++x)
+            if (g.page->pixel(static_cast<int>(g.source.x) + x, static_cast<int>(g.source.y) + y)
+                    .a > 0.5f)
+                ++n;
+    return n;
+}
+
+class GlyphCacheTest : public ::testing::Test {
+protected:
+    Font& font() { return *FontLibrary::shared().get("", 32); }
+};
+
+TEST_F(GlyphCacheTest, GlyphsAndPlaceholdersHaveCoverage) {
+    GlyphCache cache(4 * kPageBytes, kPage);
+    const GlyphImage& moon = cache.get(font(), U'月', false);
+    const GlyphImage box = cache.get(font(), 0xE000, true);
+    cache.flush();
+    ASSERT_NE(moon.page, nullptr);
+    EXPECT_GT(covered_pixels(moon), 20);
+    EXPECT_LE(moon.source.width, 32.0f);
+    // The placeholder is a hollow box: its border is covered, its middle is not.
+    ASSERT_NE(box.page, nullptr);
+    EXPECT_GT(covered_pixels(box), 20);
+    const int cx = static_cast<int>(box.source.x + box.source.width / 2);
+    const int cy = static_cast<int>(box.source.y + box.source.height / 2);
+    EXPECT_FLOAT_EQ(box.page->pixel(cx, cy).a, 0.0f);
+    EXPECT_FLOAT_EQ(box.page->pixel(static_cast<int>(box.source.x), cy).a, 1.0f);
+    // A space draws nothing.
+    EXPECT_EQ(cache.get(font(), U' ', false).page, nullptr);
+    // Asking again returns the same picture without new pages.
+    const std::size_t pages = cache.page_count();
+    EXPECT_EQ(cache.get(font(), U'月', false).source, moon.source);
+    EXPECT_EQ(cache.page_count(), pages);
+}
+
+TEST_F(GlyphCacheTest, StaysWithinItsBoundAcrossFrames) {
+    GlyphCache cache(2 * kPageBytes, kPage);
+    const std::u32string text =
+        U"床前明月光疑是地上霜举头望低思故乡春眠不觉晓处闻啼鸟夜来风雨声花落知多少";
+    for (char32_t c : text) {
+        cache.get(font(), c, false);
+        cache.next_frame();
+    }
+    EXPECT_LE(cache.bytes(), cache.max_bytes());
+    EXPECT_GT(cache.pages_reused(), 0u);
+    // A glyph dropped with its page comes back when asked for again.
+    const GlyphImage& again = cache.get(font(), text.front(), false);
+    cache.flush();
+    ASSERT_NE(again.page, nullptr);
+    EXPECT_GT(covered_pixels(again), 20);
+}
+
+TEST_F(GlyphCacheTest, GrowsRatherThanDropGlyphsInUseThisFrame) {
+    auto capture = LogCapture::attach();
+    GlyphCache cache(kPageBytes, kPage);
+    const std::u32string text = U"床前明月光疑是地上霜举头望低思故乡春眠不觉晓";
+    std::vector<GlyphImage> held;
+    for (char32_t c : text) held.push_back(cache.get(font(), c, false));
+    cache.flush();
+    EXPECT_GT(cache.page_count(), 1u);
+    EXPECT_TRUE(capture->contains("glyph cache grows past its bound"));
+    // Every glyph handed out this frame still shows on its page.
+    for (const GlyphImage& g : held) EXPECT_GT(covered_pixels(g), 20);
+}
+
+}  // namespace
+}  // namespace pelumo
