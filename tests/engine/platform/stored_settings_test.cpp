@@ -64,13 +64,13 @@ TEST(StoredSettings, FloatsComeBackBitForBit) {
     {
         StoredSettings s(dir / "settings.json");
         for (std::size_t i = 0; i < std::size(cases); ++i) {
-            ASSERT_TRUE(s.set_float("f" + std::to_string(i), cases[i]));
+            ASSERT_TRUE(s.set_float(std::to_string(i) + "_f", cases[i]));
         }
         ASSERT_TRUE(s.save());
     }
     StoredSettings s(dir / "settings.json");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        float back = s.get_float("f" + std::to_string(i), 99.0f);
+        float back = s.get_float(std::to_string(i) + "_f", 99.0f);
         EXPECT_EQ(std::memcmp(&back, &cases[i], sizeof back), 0)
             << "case " << i << ": stored " << cases[i] << ", read " << back;
     }
