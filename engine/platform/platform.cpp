@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include "engine/core/log.h"
+
 namespace pelumo {
 namespace {
 
@@ -31,6 +33,20 @@ std::unique_ptr<Platform> Platform::open(const PlatformOptions& options, std::st
     }
     return std::unique_ptr<Platform>(
         new Platform(std::move(*config.config), std::move(*folders.folders), options.headless));
+}
+
+bool move_setting_to_secrets(StoredSettings& settings, SecretStore& secrets, std::string_view key) {
+    if (!settings.has(key))
+        return true;
+    if (!secrets.has(key)) {
+        if (!secrets.set(key, settings.get_string(key)) || !secrets.save()) {
+            Log::error("\"" + std::string(key) +
+                       "\" stays in the stored settings: the secret store could not take it");
+            return false;
+        }
+    }
+    settings.remove(key);
+    return settings.save();
 }
 
 }  // namespace pelumo

@@ -46,4 +46,10 @@ private:
     Device device_;
 };
 
+// Moves a credential that an older version kept in the plain stored settings into the secret
+// store: the secret is saved first and only then deleted from the settings, so a crash in between
+// leaves it in both places, never in neither. A value already in the secret store wins. True when
+// the key is (now) only in the secret store; false, with a log line, when the move failed.
+bool move_setting_to_secrets(StoredSettings& settings, SecretStore& secrets, std::string_view key);
+
 }  // namespace pelumo

@@ -70,3 +70,43 @@ TEST(Platform, BadConfigurationIsAnErrorForTheUser) {
 
 }  // namespace
 }  // namespace pelumo
+
+namespace pelumo {
+namespace {
+
+TEST(Platform, CredentialsInThePlainSettingsMoveToTheSecretStore) {
+    testing::TempFolder dir;
+    const auto settings_file = dir / "settings.json";
+    {
+        StoredSettings settings(settings_file);
+        settings.set_string("logic_Token", "old-plain-token");
+        settings.set_string("Tolvix_Phone", "13800000000");
+        ASSERT_TRUE(settings.save());
+    }
+    {
+        StoredSettings settings(settings_file);
+        SecretStore secrets(dir / "secrets.bin", dir / "secrets.key");
+        EXPECT_TRUE(move_setting_to_secrets(settings, secrets, "logic_Token"));
+        EXPECT_TRUE(move_setting_to_secrets(settings, secrets, "absent_token"));
+    }
+    StoredSettings settings(settings_file);
+    SecretStore secrets(dir / "secrets.bin", dir / "secrets.key");
+    EXPECT_FALSE(settings.has("logic_Token"));
+    EXPECT_EQ(settings.get_string("Tolvix_Phone"), "13800000000");
+    EXPECT_EQ(secrets.get("logic_Token"), "old-plain-token");
+    EXPECT_EQ(testing::slurp(settings_file).find("old-plain-token"), std::string::npos);
+}
+
+TEST(Platform, ACredentialIsNotDroppedWhenTheSecretStoreCannotTakeIt) {
+    testing::TempFolder dir;
+    testing::spit(dir / "secrets.key", std::string(32, 'k'));
+    std::filesystem::permissions(dir / "secrets.key", std::filesystem::perms(0644));
+    StoredSettings settings(dir / "settings.json");
+    settings.set_string("logic_Token", "plain");
+    SecretStore secrets(dir / "secrets.bin", dir / "secrets.key");  // refuses its key
+    EXPECT_FALSE(move_setting_to_secrets(settings, secrets, "logic_Token"));
+    EXPECT_EQ(settings.get_string("logic_Token"), "plain");
+}
+
+}  // namespace
+}  // namespace pelumo
