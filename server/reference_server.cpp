@@ -73,6 +73,7 @@ void ReferenceServer::configure() {
     // The library owns the queue it asks for and deletes it when it stops.
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(options_.max_body);
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100);
     http.set_keep_alive_timeout(2);
     http.set_read_timeout(5);
