@@ -167,7 +167,7 @@ void ScrollArea::on_initialize_drag(PointerEventData&) {
 void ScrollArea::on_begin_drag(PointerEventData& e) {
     if (!content_.get())
         return;
-    const auto p = viewport_point(e.position);
+    const auto p = viewport_point(e.press_position);  // the content keeps under the finger
     if (!p)
         return;
     pointer_start_ = *p;
