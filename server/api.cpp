@@ -130,6 +130,7 @@ void Api::mount(httplib::Server& server) {
 std::string Api::error_body(const std::string& path, int status) const {
     std::string text = status == 404   ? "接口不存在"
                        : status == 413 ? "请求内容过大"
+                       : status == 411 ? "请求须带内容长度"
                        : status >= 500 ? "服务器异常"
                                        : "请求无效";
     if (path.rfind(options_.gate_prefix + "user/", 0) == 0) {

@@ -73,6 +73,16 @@ void ReferenceServer::configure() {
     // The library owns the queue it asks for and deletes it when it stops.
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(options_.max_body);
+    // The size limit above holds for bodies with a Content-Length only; a chunked body would be
+    // read whole before any handler sees it, so such uploads are refused before reading.
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content(api_.error_body(req.path, 411), "application/json; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100);
     http.set_keep_alive_timeout(2);

@@ -358,6 +358,26 @@ TEST_F(ServerApi, BadRequestsGetCleanAnswers) {
     ASSERT_TRUE(too_big);
     EXPECT_EQ(too_big->status, 413);
     EXPECT_EQ(body_json(too_big)["status"], 413);
+    // A chunked body has no length to check up front; it is refused before it is read. A small
+    // one gets the answer; a huge one may see the connection closed, and the server goes on.
+    auto chunked_body = [](std::size_t total) {
+        return [total](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            std::string piece(std::min<std::size_t>(65536, total - offset), 'c');
+            return sink.write(piece.data(), piece.size());
+        };
+    };
+    auto chunked = client_.Post("/api/v1/login", chunked_body(100), "application/json");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 411);
+    EXPECT_EQ(body_json(chunked)["status"], 411);
+    auto huge = client_.Post("/api/v1/login", chunked_body(8u * 1024 * 1024), "application/json");
+    if (huge) {
+        EXPECT_EQ(huge->status, 411);
+    }
     std::string fits = json{{"token", std::string(1000 * 1000, 'b')}}.dump();
     EXPECT_EQ(post_json("/api/v1/login", fits)["status"], 401);
 
