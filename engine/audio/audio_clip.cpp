@@ -1,0 +1,118 @@
+#include "engine/audio/audio_clip.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/mixer_samples.h"
+#include "engine/audio/sound_format.h"
+#include "engine/core/log.h"
+
+namespace pelumo {
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hex_value(text[i + 1]);
+            const int lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::shared_ptr<AudioClip> failed(const std::string& name, const std::string& reason,
+                                  std::string* error) {
+    Log::error("audio clip \"" + name + "\": " + reason);
+    if (error)
+        *error = reason;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string local_path_from_url(std::string_view url_or_path) {
+    constexpr std::string_view scheme = "file://";
+    if (url_or_path.substr(0, scheme.size()) != scheme)
+        return std::string(url_or_path);
+    std::string_view rest = url_or_path.substr(scheme.size());
+    const std::size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost")
+        return {};
+    if (slash == std::string_view::npos)
+        return {};
+    return percent_decoded(rest.substr(slash));
+}
+
+AudioClip::~AudioClip() = default;
+
+std::shared_ptr<AudioClip> AudioClip::from_bytes(std::span<const std::byte> bytes, std::string name,
+                                                 std::string* error) {
+    std::string reason;
+    const auto format = read_sound_format(bytes, &reason);
+    if (!format)
+        return failed(name, reason, error);
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = std::move(name);
+    clip->encoding_ = format->encoding;
+    clip->samples_ = format->samples;
+    clip->frequency_ = format->frequency;
+    clip->channels_ = format->channels;
+    clip->source_.assign(bytes.begin(), bytes.end());
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::load_file(std::string_view url_or_path, std::string* error) {
+    const std::string path = local_path_from_url(url_or_path);
+    const std::string shown(url_or_path);
+    if (path.empty())
+        return failed(shown, "not a local file URL", error);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failed(shown, "cannot open the file", error);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return failed(shown, "cannot read the file", error);
+    const auto bytes = std::as_bytes(std::span<const char>(data));
+    return from_bytes(bytes, std::filesystem::path(path).stem().string(), error);
+}
+
+std::size_t AudioClip::memory_bytes() const {
+    return decoded_ ? decoded_->data.size() : source_.size();
+}
+
+const MixerSamples* AudioClip::mixer_samples(std::string* error) const {
+    if (decoded_)
+        return decoded_.get();
+    if (source_.empty()) {
+        *error = decode_error_;
+        return nullptr;
+    }
+    decoded_ = decode_for_mixer(source_, &decode_error_);
+    if (!decoded_)
+        *error = decode_error_;
+    source_.clear();
+    source_.shrink_to_fit();
+    return decoded_.get();
+}
+
+}  // namespace pelumo

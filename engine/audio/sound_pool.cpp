@@ -1,0 +1,318 @@
+#include "engine/audio/sound_pool.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/mixer_samples.h"
+#include "engine/core/log.h"
+
+namespace pelumo {
+namespace {
+
+SoundPool* g_current = nullptr;
+
+constexpr int kMusicChannels = 2;  // the track and the one fading out under it
+
+int group_index(SoundGroup g) {
+    return static_cast<int>(g);
+}
+int group_tag(SoundGroup g) {
+    return group_index(g) + 1;
+}
+
+const char* group_name(SoundGroup g) {
+    switch (g) {
+        case SoundGroup::Music:
+            return "music";
+        case SoundGroup::Sound:
+            return "sound";
+        case SoundGroup::Interface:
+            return "interface";
+    }
+    return "?";
+}
+
+float clamp_volume(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
+
+int mixer_volume(float v) {
+    return static_cast<int>(std::lround(clamp_volume(v) * MIX_MAX_VOLUME));
+}
+
+// Runs on the mixer thread for every buffer of a channel: scales it by its group's gain. The
+// output format is fixed to signed 16-bit, so the buffer is a run of Sint16.
+void SDLCALL apply_group_gain(int, void* stream, int len, void* udata) {
+    const float gain =
+        static_cast<const std::atomic<float>*>(udata)->load(std::memory_order_relaxed);
+    if (gain >= 1.0f)
+        return;
+    auto* samples = static_cast<Sint16*>(stream);
+    const int n = len / static_cast<int>(sizeof(Sint16));
+    for (int i = 0; i < n; ++i) {
+        samples[i] = static_cast<Sint16>(std::lround(static_cast<float>(samples[i]) * gain));
+    }
+}
+
+}  // namespace
+
+SoundPool* SoundPool::current() {
+    return g_current;
+}
+
+SoundPool::SoundPool(SoundPoolOptions options) : options_(std::move(options)) {
+    for (auto& g : group_gain_) g.store(1.0f);
+    const int sound = std::max(1, options_.sound_channels);
+    const int interface = std::max(1, options_.interface_channels);
+    groups_[group_index(SoundGroup::Music)] = {0, kMusicChannels};
+    groups_[group_index(SoundGroup::Sound)] = {kMusicChannels, sound};
+    groups_[group_index(SoundGroup::Interface)] = {kMusicChannels + sound, interface};
+    slots_.resize(static_cast<std::size_t>(kMusicChannels + sound + interface));
+    if (g_current) {
+        Log::error("sound pool: another pool is open; this one runs silent");
+        return;
+    }
+    g_current = this;
+    owns_current_ = true;
+    MixerDeviceOptions device = options_.device;
+    if (options_.headless)
+        device.driver = "dummy";
+    device_ = std::make_unique<MixerDevice>(device);
+    if (!device_->open())
+        return;
+    const int total = static_cast<int>(slots_.size());
+    Mix_AllocateChannels(total);
+    Mix_ReserveChannels(total);  // nothing picks a channel behind the pool's back
+    for (SoundGroup g : {SoundGroup::Music, SoundGroup::Sound, SoundGroup::Interface}) {
+        const GroupRange& r = groups_[group_index(g)];
+        Mix_GroupChannels(r.first, r.first + r.count - 1, group_tag(g));
+    }
+    Mix_MasterVolume(MIX_MAX_VOLUME);
+}
+
+SoundPool::~SoundPool() {
+    if (!silent())
+        Mix_HaltChannel(-1);
+    device_.reset();  // closes the mixer before the clips it played are let go
+    slots_.clear();
+    if (owns_current_)
+        g_current = nullptr;
+}
+
+std::string SoundPool::driver() const {
+    return silent() ? std::string() : device_->driver();
+}
+
+const Mix_Chunk* SoundPool::chunk_of(const AudioClip& clip) {
+    std::string error;
+    const MixerSamples* samples = clip.mixer_samples(&error);
+    if (!samples) {
+        Log::error("sound pool: clip \"" + clip.name() + "\" does not decode: " + error);
+        return nullptr;
+    }
+    return &samples->chunk;
+}
+
+bool SoundPool::prepare(const AudioClip& clip) {
+    return !silent() && chunk_of(clip);
+}
+
+bool SoundPool::channel_plays(int channel) const {
+    return Mix_Playing(channel) != 0;
+}
+
+int SoundPool::channel_of(SoundId id) const {
+    if (id == kNoSound || silent())
+        return -1;
+    for (std::size_t c = 0; c < slots_.size(); ++c) {
+        if (slots_[c].id == id)
+            return channel_plays(static_cast<int>(c)) ? static_cast<int>(c) : -1;
+    }
+    return -1;
+}
+
+void SoundPool::halt(int channel) {
+    Mix_HaltChannel(channel);
+    slots_[static_cast<std::size_t>(channel)] = Slot{};
+}
+
+int SoundPool::free_channel(SoundGroup group) {
+    int channel = Mix_GroupAvailable(group_tag(group));
+    if (channel >= 0)
+        return channel;
+    channel = Mix_GroupOldest(group_tag(group));
+    if (channel < 0)
+        return -1;
+    Log::warn(std::string("sound pool: every ") + group_name(group) +
+              " channel is busy; stopping the oldest sound");
+    halt(channel);
+    return channel;
+}
+
+void SoundPool::apply_item_volume(int channel) {
+    Mix_Volume(channel, mixer_volume(slots_[static_cast<std::size_t>(channel)].volume));
+}
+
+SoundId SoundPool::start(int channel, std::shared_ptr<const AudioClip> clip, const Mix_Chunk* chunk,
+                         SoundGroup group, float volume, int loops, int fade_ms) {
+    if (channel_plays(channel))
+        halt(channel);
+    // A finished channel drops its effects, so the gain goes on before every start.
+    Mix_RegisterEffect(channel, apply_group_gain, nullptr, &group_gain_[group_index(group)]);
+    Slot& slot = slots_[static_cast<std::size_t>(channel)];
+    slot = Slot{next_id(), clamp_volume(volume), std::move(clip)};
+    // The mixer only reads the chunk; its samples belong to the clip this slot holds.
+    auto* mixable = const_cast<Mix_Chunk*>(chunk);
+    const bool quiet_start = paused_ && fade_ms <= 0;
+    Mix_Volume(channel, quiet_start ? 0 : mixer_volume(slot.volume));
+    const int started = fade_ms > 0 ? Mix_FadeInChannel(channel, mixable, loops, fade_ms)
+                                    : Mix_PlayChannel(channel, mixable, loops);
+    if (started < 0) {
+        Log::error("sound pool: clip \"" + slot.clip->name() +
+                   "\" does not start: " + Mix_GetError());
+        Mix_UnregisterAllEffects(channel);
+        slot = Slot{};
+        return kNoSound;
+    }
+    if (paused_) {
+        Mix_Pause(channel);
+        if (quiet_start)
+            apply_item_volume(channel);
+    }
+    return slot.id;
+}
+
+SoundId SoundPool::play(std::shared_ptr<const AudioClip> clip, SoundGroup group, float volume,
+                        bool loop) {
+    if (group == SoundGroup::Music) {
+        Log::error("sound pool: music plays through play_music");
+        return kNoSound;
+    }
+    if (!clip) {
+        Log::error("sound pool: no clip to play");
+        return kNoSound;
+    }
+    if (silent())
+        return next_id();
+    const Mix_Chunk* chunk = chunk_of(*clip);
+    if (!chunk)
+        return kNoSound;
+    const int channel = free_channel(group);
+    if (channel < 0)
+        return kNoSound;
+    return start(channel, std::move(clip), chunk, group, volume, loop ? -1 : 0, 0);
+}
+
+SoundId SoundPool::play_music(std::shared_ptr<const AudioClip> clip, float volume) {
+    if (!clip) {
+        Log::error("sound pool: no clip to play as music");
+        return kNoSound;
+    }
+    if (silent())
+        return next_id();
+    const Mix_Chunk* chunk = chunk_of(*clip);
+    if (!chunk)
+        return kNoSound;
+    const int fade_ms = static_cast<int>(std::lround(std::max(0.0, options_.music_fade) * 1000));
+    const GroupRange& music = groups_[group_index(SoundGroup::Music)];
+    // The new track takes the music channel that is not fading out, if there is one.
+    int next = -1;
+    for (int c = music.first; c < music.first + music.count; ++c) {
+        if (c != music_channel_ && (next < 0 || !channel_plays(c)))
+            next = c;
+    }
+    stop_music();
+    music_channel_ = next;
+    const SoundId id = start(next, std::move(clip), chunk, SoundGroup::Music, volume, -1, fade_ms);
+    if (id == kNoSound)
+        music_channel_ = -1;
+    return id;
+}
+
+void SoundPool::stop_music() {
+    if (silent() || music_channel_ < 0)
+        return;
+    const int channel = music_channel_;
+    music_channel_ = -1;
+    if (!channel_plays(channel))
+        return;
+    const int fade_ms = static_cast<int>(std::lround(std::max(0.0, options_.music_fade) * 1000));
+    // The mixer does not fade a channel that is silent at this moment (a track that has just
+    // started fading in); such a track stops at once.
+    if (fade_ms <= 0 || Mix_FadeOutChannel(channel, fade_ms) == 0 ||
+        Mix_FadingChannel(channel) != MIX_FADING_OUT) {
+        halt(channel);
+    }
+}
+
+SoundId SoundPool::music_id() const {
+    if (silent() || music_channel_ < 0 || !channel_plays(music_channel_))
+        return kNoSound;
+    return slots_[static_cast<std::size_t>(music_channel_)].id;
+}
+
+bool SoundPool::stop(SoundId id) {
+    const int channel = channel_of(id);
+    if (channel < 0)
+        return false;
+    if (channel == music_channel_)
+        music_channel_ = -1;
+    halt(channel);
+    return true;
+}
+
+void SoundPool::stop_group(SoundGroup group) {
+    if (silent())
+        return;
+    const GroupRange& r = groups_[group_index(group)];
+    for (int c = r.first; c < r.first + r.count; ++c) halt(c);
+    if (group == SoundGroup::Music)
+        music_channel_ = -1;
+}
+
+bool SoundPool::is_playing(SoundId id) const {
+    return channel_of(id) >= 0;
+}
+
+int SoundPool::playing_count(SoundGroup group) const {
+    if (silent())
+        return 0;
+    const GroupRange& r = groups_[group_index(group)];
+    int n = 0;
+    for (int c = r.first; c < r.first + r.count; ++c) n += channel_plays(c) ? 1 : 0;
+    return n;
+}
+
+int SoundPool::channel_count(SoundGroup group) const {
+    return groups_[group_index(group)].count;
+}
+
+void SoundPool::set_master_volume(float volume) {
+    master_ = clamp_volume(volume);
+    if (!silent())
+        Mix_MasterVolume(mixer_volume(master_));
+}
+
+void SoundPool::set_volume(SoundGroup group, float volume) {
+    group_gain_[group_index(group)].store(clamp_volume(volume), std::memory_order_relaxed);
+}
+
+float SoundPool::volume(SoundGroup group) const {
+    return group_gain_[group_index(group)].load(std::memory_order_relaxed);
+}
+
+void SoundPool::pause_all() {
+    paused_ = true;
+    if (!silent())
+        Mix_Pause(-1);
+}
+
+void SoundPool::resume_all() {
+    paused_ = false;
+    if (!silent())
+        Mix_Resume(-1);
+}
+
+}  // namespace pelumo
