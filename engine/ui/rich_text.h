@@ -1,6 +1,6 @@
 // Rich text: the colour tags "<#rrggbb>…</color>" and "<color=#rrggbb>…</color>" (eight hex
 // digits add alpha; tags nest) turned into spans of one colour each. Anything that is not one of
-// these tags is text. Also the UTF-8 helpers the text controls count characters with.
+// these tags is text. Also character counting for the text controls.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +26,7 @@ std::vector<RichTextSpan> parse_color_tags(std::string_view source);
 // The text without its colour tags.
 std::string strip_color_tags(std::string_view source);
 
-// UTF-8 to code points (an invalid byte becomes U+FFFD) and back.
-std::u32string utf8_to_u32(std::string_view text);
-std::string u32_to_utf8(std::u32string_view text);
-// Number of characters (code points) of UTF-8 text.
+// Number of characters (code points) of UTF-8 text; each malformed byte counts as one.
 std::size_t utf8_length(std::string_view text);
 // The first `count` characters of UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);

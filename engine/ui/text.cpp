@@ -1,8 +1,11 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
+#include "engine/text/text_layout.h"
 
 namespace pelumo {
 
@@ -82,13 +85,44 @@ void Text::set_rich_text(bool on) {
     text_changed();
 }
 
-Vec2 Text::preferred_size() const {
-    // Measuring glyphs is the font engine's (engine/text), which does not exist yet.
-    if (!reported_unmeasured_) {
-        reported_unmeasured_ = true;
-        Log::error("Text: preferred size is not available yet: no font engine to measure with");
+std::vector<TextSpan> Text::layout_spans() const {
+    const Color base = color();
+    std::vector<TextSpan> out;
+    for (const RichTextSpan& s : spans()) {
+        out.push_back({s.text, s.color ? s.color->with_alpha(s.color->a * base.a) : base});
     }
-    return attached() ? rect().size() : Vec2{0, 0};
+    return out;
+}
+
+TextStyle Text::layout_style() const {
+    TextStyle style;
+    style.font_size = font_size_;
+    if (font_.find('/') != std::string::npos &&
+        FontLibrary::shared().get(
+            font_, std::clamp(font_size_, FontLibrary::kMinSize, FontLibrary::kMaxSize))) {
+        style.font_path = font_;
+    }
+    switch (alignment_) {
+        case Alignment::Center:
+            style.align = TextAlign::Center;
+            break;
+        case Alignment::Right:
+            style.align = TextAlign::Right;
+            break;
+        case Alignment::Justified:
+            style.align = TextAlign::Justified;
+            break;
+        default:
+            style.align = TextAlign::Left;
+    }
+    style.line_spacing = line_spacing_;
+    style.wrap = wrap_;
+    return style;
+}
+
+Vec2 Text::preferred_size() const {
+    const float width = wrap_ && attached() ? rect().rect().width : kUnboundedWidth;
+    return preferred_text_size(layout_spans(), layout_style(), width);
 }
 
 void Text::rebuild_layout_now() {

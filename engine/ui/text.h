@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/text_types.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rich_text.h"
@@ -47,7 +48,12 @@ public:
     bool rich_text() const { return rich_text_; }
     void set_rich_text(bool on);
 
-    // The size the text needs (at the current width when wrapping). Needs the font engine.
+    // What the font engine lays out: the spans in their colours (tag colours take the text's
+    // alpha too) and the style. A font named by a file path that opens is used; anything else
+    // is the default font.
+    std::vector<TextSpan> layout_spans() const;
+    TextStyle layout_style() const;
+    // The size the text needs (wrapped at the current width when wrapping is on).
     Vec2 preferred_size() const override;
     // Rebuilds the layout around this text now (instead of at the end of the frame), so sizes
     // read right after a change are final.
@@ -71,7 +77,6 @@ private:
     bool wrap_ = true;
     bool rich_text_ = true;
     std::uint64_t version_ = 1;
-    mutable bool reported_unmeasured_ = false;
 };
 
 }  // namespace pelumo

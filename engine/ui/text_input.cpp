@@ -2,6 +2,7 @@
 
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
+#include "engine/text/char_class.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/text.h"
 
@@ -15,9 +16,9 @@ Ref<TextInput> g_focused;
 }  // namespace
 
 std::string TextInput::filtered(std::string_view typed, bool whole_text) const {
-    std::u32string in = utf8_to_u32(typed);
+    std::u32string in = decode_utf8(typed);
     std::u32string out;
-    std::u32string existing = whole_text ? std::u32string() : utf8_to_u32(text_);
+    std::u32string existing = whole_text ? std::u32string() : decode_utf8(text_);
     for (char32_t c : in) {
         if (c == U'\n' || c == U'\r')
             continue;
@@ -41,7 +42,7 @@ std::string TextInput::filtered(std::string_view typed, bool whole_text) const {
         }
         out.push_back(c);
     }
-    return u32_to_utf8(out);
+    return encode_utf8(out);
 }
 
 void TextInput::set_text(std::string text) {
@@ -68,9 +69,9 @@ void TextInput::type(std::string_view typed) {
 void TextInput::backspace() {
     if (!can_interact() || text_.empty())
         return;
-    std::u32string cps = utf8_to_u32(text_);
+    std::u32string cps = decode_utf8(text_);
     cps.pop_back();
-    set_text(u32_to_utf8(cps));
+    set_text(encode_utf8(cps));
 }
 
 void TextInput::set_character_limit(int limit) {

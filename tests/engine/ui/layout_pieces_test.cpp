@@ -1,5 +1,6 @@
 // The vertical layout group and the content size fitter.
 #include "engine/ui/layout.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_fixture.h"
 
 namespace pelumo {
@@ -58,6 +59,32 @@ TEST_F(LayoutPieces, ForcedRebuildIsImmediate) {
     scene.create_object("A", list)->add_component<LayoutElement>()->preferred_height = 70;
     force_rebuild_layout(*list);
     EXPECT_FLOAT_EQ(list->rect().size().y, 70);
+}
+
+TEST_F(LayoutPieces, TextSizesItsRectangleThroughTheFitterAndWrapsWhenNarrow) {
+    SceneObject* label = scene.create_object("Label", canvas);
+    Text* text = label->add_component<Text>();
+    text->set_font_size(40);
+    text->set_wrap(false);
+    auto* fitter = label->add_component<ContentSizeFitter>();
+    fitter->horizontal_fit = ContentSizeFitter::Fit::PreferredSize;
+    fitter->vertical_fit = ContentSizeFitter::Fit::PreferredSize;
+    text->set_text("床前明月光");
+    text->rebuild_layout_now();
+    const Vec2 one_line = label->rect().size();
+    EXPECT_NEAR(one_line.x, 200.0f, 20.0f) << "five ideographs at 40";
+    EXPECT_GT(one_line.y, 40.0f * 0.9f);
+    EXPECT_LT(one_line.y, 40.0f * 2.0f);
+
+    text->set_text("床前明月光疑是地上霜");  // twice as long: the fitter follows
+    loop.run_frame();
+    EXPECT_NEAR(label->rect().size().x, 2 * one_line.x, 20.0f);
+
+    fitter->horizontal_fit = ContentSizeFitter::Fit::Unconstrained;
+    label->rect().set_width(110);  // room for two ideographs a line
+    text->set_wrap(true);
+    text->rebuild_layout_now();
+    EXPECT_NEAR(label->rect().size().y, 5 * one_line.y, one_line.y * 0.5f);
 }
 
 }  // namespace

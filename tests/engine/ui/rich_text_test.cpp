@@ -52,11 +52,6 @@ TEST(RichText, StripAndCount) {
     EXPECT_EQ(utf8_length(strip_color_tags(s)), 9u);
     EXPECT_EQ(utf8_prefix("床前明月光", 2), "床前");
     EXPECT_EQ(utf8_prefix("ab", 5), "ab");
-    EXPECT_EQ(u32_to_utf8(utf8_to_u32("混合 mixed 😀")), "混合 mixed 😀");
-    EXPECT_EQ(utf8_to_u32("a\xff"
-                          "b"),
-              U"a\uFFFDb");
-    EXPECT_EQ(utf8_to_u32("\xe5\xba"), U"\uFFFD") << "a cut-off sequence";
 }
 
 }  // namespace
