@@ -10,14 +10,9 @@
 #include "server/accounts.h"
 #include "server/class_table.h"
 #include "server/code_sender.h"
+#include "server/http_fwd.h"
 #include "server/options.h"
 #include "server/records.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace pelumo::server {
 

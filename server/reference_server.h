@@ -5,12 +5,9 @@
 #include <memory>
 
 #include "server/api.h"
+#include "server/http_fwd.h"
 #include "server/options.h"
 #include "server/static_files.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace pelumo::server {
 
