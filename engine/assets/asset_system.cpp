@@ -77,6 +77,8 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
     BundleDownloader downloader;
     std::vector<PackState> packs;                 // look-up order: remote first, then built-in
     std::map<std::string, LoadedObject> objects;  // by bundle key + "\n" + address
+    // Objects decoded at once for a template's sprites, shared while anyone uses them.
+    std::map<std::string, std::weak_ptr<void>> decoded_now;
 
     // Runs `task` in a later frame, unless the system is gone by then.
     void later(std::function<void()> task) {
@@ -162,6 +164,15 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
     void decode_into(const OpPtr& op, const Resolved& r, const BundleSource& src,
                      std::shared_ptr<const Bundle> bundle, std::type_index wanted);
     void hold_object(const OpPtr& op, const std::string& key);
+    std::shared_ptr<Sprite> find_sprite(const std::string& name);
+    std::shared_ptr<void> decode_now(const std::string& address, std::type_index wanted);
+    std::function<std::shared_ptr<Sprite>(const std::string&)> sprite_resolver() {
+        std::weak_ptr<Impl> self = weak_from_this();
+        return [self](const std::string& name) -> std::shared_ptr<Sprite> {
+            auto impl = self.lock();
+            return impl ? impl->find_sprite(name) : nullptr;
+        };
+    }
     void release_object(const std::string& key);
 
     // ---- downloads and catalogues ----
@@ -270,8 +281,8 @@ void AssetSystem::Impl::decode_into(const OpPtr& op, const Resolved& r, const Bu
             const Resolved target = resolve(ref.address, {});
             return target.asset && target.asset->type == ref.type;
         };
-        DecodeInput in{entry->address,          r.asset->name, entry->type,
-                       bundle->payload(*entry), entry->meta,   exists};
+        DecodeInput in{entry->address, r.asset->name, entry->type,      bundle->payload(*entry),
+                       entry->meta,    exists,        sprite_resolver()};
         try {
             object = type->decode(in, &error);
         } catch (const std::exception& ex) {
@@ -306,6 +317,67 @@ void AssetSystem::Impl::hold_object(const OpPtr& op, const std::string& key) {
             impl->release_object(key);
     };
     op->finish(AsyncStatus::Succeeded);
+}
+
+std::shared_ptr<Sprite> AssetSystem::Impl::find_sprite(const std::string& name) {
+    const auto colon = name.find(':');
+    const std::string atlas_name =
+        colon == std::string::npos ? std::string() : name.substr(0, colon);
+    for (const auto& [key, o] : objects) {
+        if (atlas_name.empty() && o.type == typeid(Sprite) && o.name == name) {
+            return std::static_pointer_cast<Sprite>(o.object);
+        }
+        if (!atlas_name.empty() && o.type == typeid(SpriteAtlas) && o.name == atlas_name) {
+            return std::static_pointer_cast<SpriteAtlas>(o.object)->get_sprite(
+                name.substr(colon + 1));
+        }
+    }
+    if (atlas_name.empty())
+        return std::static_pointer_cast<Sprite>(decode_now(name, typeid(Sprite)));
+    auto atlas = std::static_pointer_cast<SpriteAtlas>(decode_now(atlas_name, typeid(SpriteAtlas)));
+    return atlas ? atlas->get_sprite(name.substr(colon + 1)) : nullptr;
+}
+
+// A synchronous decode for what a copy needs at once; only from bundles already on the device.
+std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
+                                                    std::type_index wanted) {
+    const Resolved r = resolve(address, {});
+    const auto* type = r.asset ? registry.find(r.asset->type) : nullptr;
+    if (!type || type->object_type != wanted)
+        return nullptr;
+    const BundleSource src = source(*r.pack, *r.catalog->find_bundle(r.asset->bundle));
+    const std::string key = src.key() + "\n" + address;
+    if (auto it = decoded_now.find(key); it != decoded_now.end()) {
+        if (auto object = it->second.lock())
+            return object;
+    }
+    if (src.remote && !(cache && cache->has_bundle(src.bundle)))
+        return nullptr;
+    std::string error;
+    auto bundle = store.peek(src.key());
+    if (!bundle)
+        bundle = read_bundle_file(src, &error);
+    const BundleEntry* entry = bundle ? bundle->find(address) : nullptr;
+    if (!entry || entry->type != r.asset->type) {
+        Log::warn("assets: " + address +
+                  " cannot be read now: " + (error.empty() ? "not in its bundle" : error));
+        return nullptr;
+    }
+    DecodeInput in{
+        entry->address, r.asset->name, entry->type, bundle->payload(*entry), entry->meta, {}, {}};
+    in.reference_exists = [](const AssetReference&) { return true; };
+    std::shared_ptr<void> object;
+    try {
+        object = type->decode(in, &error);
+    } catch (const std::exception& ex) {
+        error = ex.what();
+    }
+    if (!object) {
+        Log::warn("assets: " + address + " cannot be decoded: " + error);
+        return nullptr;
+    }
+    decoded_now[key] = object;
+    return object;
 }
 
 void AssetSystem::Impl::release_object(const std::string& key) {
@@ -630,6 +702,14 @@ std::string AssetSystem::catalog_version(const std::string& pack) const {
 
 bool AssetSystem::has_address(const std::string& address) const {
     return impl_->resolve(address, {}).asset != nullptr;
+}
+
+std::shared_ptr<Sprite> AssetSystem::find_sprite(const std::string& name) {
+    return impl_->find_sprite(name);
+}
+
+std::function<std::shared_ptr<Sprite>(const std::string&)> AssetSystem::sprite_resolver() {
+    return impl_->sprite_resolver();
 }
 
 std::size_t AssetSystem::loaded_bundle_count() const {

@@ -21,6 +21,7 @@
 #include "engine/assets/asset_types.h"
 #include "engine/assets/content_fetcher.h"
 #include "engine/core/main_queue.h"
+#include "engine/gfx/texture.h"
 
 namespace pelumo {
 
@@ -88,6 +89,12 @@ public:
     AssetHandle<std::int64_t> download_size(const ResourceLocation& location);
     // Brings every bundle `key` needs into the device cache, with progress.
     AssetHandle<> download_dependencies(const std::string& key);
+
+    // A sprite by asset name, or "atlas:sprite" for a sprite of an atlas, at once: from what is
+    // loaded, else read from a bundle already on the device; null when neither has it. This is
+    // what templates resolve their sprites with.
+    std::shared_ptr<Sprite> find_sprite(const std::string& name);
+    std::function<std::shared_ptr<Sprite>(const std::string&)> sprite_resolver();
 
     // ---- state ----
     std::vector<std::string> pack_ids() const;

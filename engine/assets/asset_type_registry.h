@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_types.h"
+#include "engine/gfx/texture.h"
 
 namespace pelumo {
 
@@ -27,6 +28,9 @@ struct DecodeInput {
     const nlohmann::json& meta;  // the bundle entry's type-specific settings, or null
     // True when the loaded catalogues hold an asset of that address and type.
     std::function<bool(const AssetReference&)> reference_exists;
+    // Finds a sprite by asset name ("atlas:sprite" for a sprite of an atlas) for the objects
+    // that name sprites (templates); stays usable after decoding, null when the name is unknown.
+    std::function<std::shared_ptr<Sprite>(const std::string&)> sprites;
 };
 
 class AssetTypeRegistry {
@@ -62,5 +66,7 @@ private:
 // Registers text, data, sprite and atlas, and the kinds of the engine's other facilities that
 // are built into this engine (templates, scenes, audio clips). Called by global().
 void register_engine_asset_types(AssetTypeRegistry& registry);
+// The kinds of the scene facility: "template" and "scene", both decoding to a Template.
+void register_scene_asset_types(AssetTypeRegistry& registry);
 
 }  // namespace pelumo

@@ -5,9 +5,7 @@
 #include "engine/assets/sha256.h"
 
 namespace pelumo {
-namespace {
-
-std::shared_ptr<const Bundle> read_and_check(const BundleSource& source, std::string* error) {
+std::shared_ptr<const Bundle> read_bundle_file(const BundleSource& source, std::string* error) {
     std::ifstream in(source.path, std::ios::binary | std::ios::ate);
     if (!in) {
         *error = "cannot open " + source.path.string();
@@ -36,8 +34,6 @@ std::shared_ptr<const Bundle> read_and_check(const BundleSource& source, std::st
     return std::make_shared<const Bundle>(std::move(*bundle));
 }
 
-}  // namespace
-
 BundleStore::BundleStore(const DeviceCache* cache, IoWorker& worker, MainThreadQueue& queue)
     : cache_(cache), worker_(worker), queue_(queue) {}
 
@@ -59,7 +55,7 @@ void BundleStore::acquire(const BundleSource& source, Ready ready) {
     MainThreadQueue* queue = &queue_;
     worker_.run([this, guard, queue, source] {
         std::string error;
-        auto bundle = read_and_check(source, &error);
+        auto bundle = read_bundle_file(source, &error);
         queue->post([this, guard, source, bundle = std::move(bundle), error] {
             if (guard.lock())
                 read_done(source, bundle, error);
@@ -82,6 +78,11 @@ void BundleStore::read_done(const BundleSource& source, std::shared_ptr<const Bu
     entry.bundle = bundle;
     entry.refs += static_cast<int>(waiters.size());
     for (auto& w : waiters) w(bundle, {});
+}
+
+std::shared_ptr<const Bundle> BundleStore::peek(const std::string& key) const {
+    auto it = loaded_.find(key);
+    return it == loaded_.end() ? nullptr : it->second.bundle;
 }
 
 void BundleStore::release(const std::string& key) {

@@ -19,6 +19,9 @@
 
 namespace pelumo {
 
+// Reads a bundle file and checks its size, digest and index (any thread); null with `error`.
+std::shared_ptr<const Bundle> read_bundle_file(const BundleSource& source, std::string* error);
+
 class BundleStore {
 public:
     // On success the caller holds one reference (give it back with release(key)).
@@ -33,6 +36,9 @@ public:
     // `ready` runs on the main thread, never before acquire() has returned.
     void acquire(const BundleSource& source, Ready ready);
     void release(const std::string& key);
+
+    // The bundle when it is in memory now, else null (no reference taken).
+    std::shared_ptr<const Bundle> peek(const std::string& key) const;
 
     std::size_t count() const { return loaded_.size(); }
     std::size_t memory_bytes() const;

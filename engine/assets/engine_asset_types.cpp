@@ -114,6 +114,9 @@ void register_engine_asset_types(AssetTypeRegistry& registry) {
     registry.add<DataAsset>("data", decode_data);
     registry.add<Sprite>("sprite", decode_sprite);
     registry.add<SpriteAtlas>("atlas", decode_atlas);
+#ifdef PELUMO_HAVE_SCENE
+    register_scene_asset_types(registry);
+#endif
 }
 
 }  // namespace pelumo

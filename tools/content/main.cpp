@@ -1,0 +1,41 @@
+// pelumo-content: builds content packs (catalogue and bundles) from a source tree and checks
+// sources. "pelumo-content build SRC OUT" writes the pack; "pelumo-content check SRC" only checks.
+// A bad source is reported as "FILE: what is wrong", and the exit status is 1.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "tools/content/pack_builder.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Builds and checks pelumo content packs"};
+    app.require_subcommand(1);
+    Tool::BuildOptions options;
+    auto* build = app.add_subcommand("build", "Check the sources in SRC and write the pack to OUT");
+    build->add_option("SRC", options.source, "content source folder")->required();
+    build->add_option("OUT", options.out, "output folder")->required();
+    auto* check = app.add_subcommand("check", "Check the sources in SRC without writing anything");
+    check->add_option("SRC", options.source, "content source folder")->required();
+    for (auto* sub : {build, check}) {
+        sub->add_option("--element-paths", options.element_paths,
+                        "JSON file: template address -> element paths its code looks up");
+        sub->add_option("--espeak", options.espeak, "the espeak-ng program for narration");
+    }
+    CLI11_PARSE(app, argc, argv);
+
+    Tool::Problems problems;
+    const auto result = Tool::build_pack(options, problems);
+    if (!result.ok) {
+        std::cerr << problems.text();
+        std::cerr << "pelumo-content: " << problems.list().size() << " problem(s) in "
+                  << options.source.string() << "\n";
+        return 1;
+    }
+    std::cout << "pelumo-content: " << result.catalog.assets().size() << " assets in "
+              << result.catalog.bundles().size() << " bundles, version "
+              << result.catalog.version();
+    if (build->parsed())
+        std::cout << ", written to " << options.out.string();
+    std::cout << "\n";
+    return 0;
+}
