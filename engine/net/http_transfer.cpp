@@ -1,5 +1,6 @@
 #include "engine/net/http_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -12,6 +13,8 @@ namespace {
 // Larger than libcurl's default so a fast download needs fewer write calls.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kMaxRedirects = 10;
+// A body kept in memory is given room for its announced length up to this much at once.
+constexpr curl_off_t kMaxReserveBytes = 256 * 1024 * 1024;
 
 bool is_success_status(long status) {
     return status >= 200 && status < 300;
@@ -160,8 +163,17 @@ std::size_t HttpTransfer::write(const char* data, std::size_t size) {
         }
         return size;
     }
+    if (body_.empty())
+        reserve_body();
     body_.append(data, size);
     return size;
+}
+
+void HttpTransfer::reserve_body() {
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0)
+        body_.reserve(static_cast<std::size_t>(std::min(length, kMaxReserveBytes)));
 }
 
 void HttpTransfer::close_file() {

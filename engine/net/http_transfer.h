@@ -41,6 +41,7 @@ private:
                            curl_off_t);
     std::size_t write(const char* data, std::size_t size);
     bool body_goes_to_file() const;
+    void reserve_body();
     void close_file();
 
     struct EasyDeleter {
