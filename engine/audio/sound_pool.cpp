@@ -142,7 +142,15 @@ int SoundPool::free_channel(SoundGroup group) {
     int channel = Mix_GroupAvailable(group_tag(group));
     if (channel >= 0)
         return channel;
-    channel = Mix_GroupOldest(group_tag(group));
+    // Ids grow with every start, so the lowest id is the item that started first (the mixer's
+    // own choice goes by millisecond ticks and cannot tell apart items of the same tick).
+    const GroupRange& r = groups_[group_index(group)];
+    for (int c = r.first; c < r.first + r.count; ++c) {
+        if (channel < 0 ||
+            slots_[static_cast<std::size_t>(c)].id < slots_[static_cast<std::size_t>(channel)].id) {
+            channel = c;
+        }
+    }
     if (channel < 0)
         return -1;
     Log::warn(std::string("sound pool: every ") + group_name(group) +
