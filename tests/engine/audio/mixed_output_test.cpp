@@ -22,12 +22,14 @@ constexpr std::uintmax_t kLatency = 4 * kBuffer;
 
 class DiskOutput {
 public:
-    explicit DiskOutput(const std::string& name) : file_(dir_ / (name + ".raw")) {
-        ::setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms after each 23 ms buffer
+    // `delay_ms`: the pause after each 23 ms buffer; `music_fade`: seconds of real time.
+    explicit DiskOutput(const std::string& name, int delay_ms = 2, double music_fade = 0)
+        : file_(dir_ / (name + ".raw")) {
+        ::setenv("SDL_DISKAUDIODELAY", std::to_string(delay_ms).c_str(), 1);
         SoundPoolOptions options;
         options.device.driver = "disk";
         options.device.device = file_.string();
-        options.music_fade = 0;
+        options.music_fade = music_fade;
         pool_.emplace(options);
     }
 
@@ -158,6 +160,31 @@ TEST(MixedOutput, PauseSilencesEverythingAndResumeGoesOn) {
     EXPECT_GT(peak(samples, 0, paused), 16000);
     EXPECT_EQ(peak(samples, paused + kLatency, resumed), 0);
     EXPECT_GT(peak(samples, resumed + kLatency, end), 16000);
+}
+
+// The mixer fades by real time, so this output runs at about real speed: a 0.3 s fade-in
+// starts near silence and reaches the track's level; after stop_music the track fades out and
+// ends by itself.
+TEST(MixedOutput, MusicFadesInAndOut) {
+    DiskOutput out("fade", 20, 0.3);
+    const SoundId id = out.pool().play_music(tone());
+    const Uint64 started = SDL_GetTicks64();
+    ASSERT_TRUE(DiskOutput::wait([&] { return SDL_GetTicks64() > started + 450; }));
+    const std::uintmax_t faded_in = out.written();
+    out.pool().stop_music();
+    EXPECT_EQ(out.pool().music_id(), kNoSound);
+    ASSERT_TRUE(DiskOutput::wait([&] { return !out.pool().is_playing(id); }));
+    const auto samples = out.finish();
+
+    const auto first = std::find_if(samples.begin(), samples.end(), [](auto v) { return v != 0; });
+    ASSERT_NE(first, samples.end());
+    const auto first_byte = static_cast<std::uintmax_t>(first - samples.begin()) * 2;
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](auto v) { return v != 0; });
+    const auto last_byte = static_cast<std::uintmax_t>(samples.rend() - last) * 2;
+    const int full = peak(samples, faded_in - 2 * kBuffer, faded_in);
+    EXPECT_NEAR(full, 0.5 * 32767, 400);
+    EXPECT_LT(peak(samples, first_byte, first_byte + kBuffer), full / 2) << "fade-in";
+    EXPECT_LT(peak(samples, last_byte - kBuffer, last_byte), full / 2) << "fade-out";
 }
 
 // A one-shot sound plays through to its end and frees its channel by itself.
