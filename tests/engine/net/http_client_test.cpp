@@ -52,6 +52,23 @@ TEST_F(HttpTest, EachReplyGivesExactlyOneOutcome) {
     }
 }
 
+TEST_F(HttpTest, RequestsInFlightTogetherEachGetTheirOwnReply) {
+    server.http().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_param_value("n"), "text/plain");
+    });
+    constexpr int kCount = 6;  // within the test server's thread pool
+    std::vector<Outcome> outcomes(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        client().get(server.url("/echo?n=" + std::to_string(i)), outcomes[i].callback());
+    }
+    EXPECT_EQ(client().outstanding(), static_cast<std::size_t>(kCount));
+    ASSERT_TRUE(run_until(loop, [&] { return client().outstanding() == 0; }));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(outcomes[i].calls, 1);
+        EXPECT_EQ(outcomes[i].response.body, std::to_string(i));
+    }
+}
+
 TEST_F(HttpTest, ServerDownIsANetworkError) {
     std::string url;
     {

@@ -161,6 +161,25 @@ TEST_F(HttpDownloadTest, CancelledDownloadRunsNothingMoreAndLeavesNothing) {
     }
 }
 
+TEST_F(HttpDownloadTest, CancelAfterTheTransferEndedStillLeavesNothing) {
+    server.http().Get("/fast.bin", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("quick", "application/octet-stream");
+    });
+    MainThreadQueue queue;  // drained by hand, so the outcome can wait in it
+    HttpClient client(queue, config);
+    Outcome o;
+    HttpRequest req = client.get_to_file(server.url("/fast.bin"), dir / "fast.bin", o.callback());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queue.pending() == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(queue.pending(), 1u);
+    req.cancel();
+    queue.drain();
+    EXPECT_EQ(o.calls, 0);
+    EXPECT_TRUE(dir.files().empty());
+}
+
 TEST_F(HttpDownloadTest, DestroyedClientDeliversNothingAndLeavesNothing) {
     const std::string data = pattern(1024 * 1024);
     serve_in_halves(server, "/slow.bin", data);
