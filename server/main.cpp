@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -85,17 +86,26 @@ int main(int argc, char** argv) {
         Log::info("pelumo-server listening on " + options.host + ":" + std::to_string(port) +
                   (options.tls_cert.empty() ? " (http)" : " (https)") +
                   (options.dev_codes ? ", development codes on" : ""));
-        std::thread waiter([&server, signals] {
+        std::atomic<bool> finished{false};
+        std::thread waiter([&server, &finished, signals] {
             int received = 0;
             sigwait(&signals, &received);
+            if (finished) {
+                return;
+            }
             Log::info("stopping on signal " + std::to_string(received));
+            // A signal that comes before serving has begun waits for it, so it is not lost.
+            while (!server.running() && !finished) {
+                std::this_thread::yield();
+            }
             server.stop();
         });
         bool ok = server.run();
+        finished = true;
         if (!ok) {
             Log::error("serving stopped with an error");
         }
-        // Wake the waiter if serving ended by itself.
+        // Wake the waiter when serving ended by itself.
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
         return ok ? 0 : 1;
