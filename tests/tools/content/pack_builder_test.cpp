@@ -1,0 +1,239 @@
+// The content tool: the sample course builds into a sound pack, the same sources give the same
+// bytes, and each kind of bad source is reported with its file and what is wrong.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/assets/bundle_format.h"
+#include "engine/assets/catalog.h"
+#include "tools/content/pack_builder.h"
+
+namespace Tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path temp_dir() {
+    static std::atomic<int> counter{0};
+    auto p = fs::temp_directory_path() /
+             ("pelumo-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file below `dir` with its bytes, by relative path.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file())
+            out[fs::relative(e.path(), dir).string()] = read(e.path());
+    }
+    return out;
+}
+
+const fs::path kSample = fs::path(PELUMO_SOURCE_DIR) / "content";
+
+TEST(SampleCourse, BuildsIntoASoundPackAndTheSameBytesTwice) {
+    const auto out1 = temp_dir(), out2 = temp_dir();
+    BuildOptions options{kSample / "course", out1, kSample / "element-paths.json"};
+    Problems problems;
+    auto result = build_pack(options, problems);
+    ASSERT_TRUE(result.ok) << problems.text();
+    options.out = out2;
+    ASSERT_TRUE(build_pack(options, problems).ok) << problems.text();
+    EXPECT_EQ(tree(out1), tree(out2));
+    // Run again over its own output: nothing needs writing, and stale bundles are dropped.
+    write(out1 / "bundles/old_0000000000000000.bundle", "stale");
+    options.out = out1;
+    auto again = build_pack(options, problems);
+    ASSERT_TRUE(again.ok) << problems.text();
+    EXPECT_EQ(again.bytes_written, 0u);
+    EXPECT_EQ(tree(out1), tree(out2));
+
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out1 / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    // The class table: two types, six classes, consecutive IDs, ChResName = ID.
+    const auto table = nlohmann::json::parse(read(out1 / "ClassTable.json"));
+    ASSERT_EQ(table.size(), 6u);
+    std::set<int> types;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i]["ClassID"], 1001 + static_cast<int>(i));
+        EXPECT_EQ(table[i]["ChResName"], std::to_string(1001 + i));
+        types.insert(table[i]["ClassType"].get<int>());
+        // Each class downloads under the key of its ID, as its own bundle.
+        const auto bundles = cat->bundles_for_key(table[i]["ChResName"].get<std::string>());
+        ASSERT_EQ(bundles.size(), 1u);
+        EXPECT_EQ(bundles[0]->name, "class_" + std::to_string(1001 + i));
+    }
+    EXPECT_EQ(types.size(), 2u);
+    EXPECT_EQ(cat->find_address("ClassTable")->bundle, "hall");
+    EXPECT_FALSE(cat->match_key("ReadHall").empty());
+    EXPECT_EQ(cat->find_address("Version")->type, "text");
+    // Narration became WAV audio.
+    const auto* voice = cat->find_address("1001_1_voice");
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->type, "audio");
+    auto bundle = pelumo::Bundle::parse(
+        [&] {
+            auto s = read(out1 / cat->find_bundle("class_1001")->file);
+            auto b = std::as_bytes(std::span(s.data(), s.size()));
+            return std::vector<std::byte>(b.begin(), b.end());
+        }(),
+        &error);
+    ASSERT_TRUE(bundle) << error;
+    auto wav = bundle->payload(*bundle->find("1001_1_voice"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wav.data()), 4), "RIFF");
+    fs::remove_all(out1);
+    fs::remove_all(out2);
+}
+
+// A small sound source tree; each case breaks one thing.
+class BadSource : public ::testing::Test {
+public:
+    void SetUp() override {
+        fs::remove_all(src);
+        fs::remove_all(out);
+        fs::create_directories(src);
+        write(src / "pack.json", R"({"version": "1"})");
+        write(src / "b/Panel.template.json",
+              R"({"name":"Panel","children":[{"name":"Top","children":[{"name":"Button"}]}]})");
+        write(src / "b/Chapter.data.json", R"({"class":"ClassResContainer","fields":{
+              "Ch_Type":4,"Ch_JsonData":{"address":"Steps","type":"text"},
+              "CH_PNGSprites":[],"CH_AudioResList":[]}})");
+        write(src / "b/Steps.json", "[]");
+        write(src / "b/Notes.txt", "plain text");
+        write(paths, R"({"Panel": ["Top/Button"]})");
+    }
+    Problems build() {
+        Problems problems;
+        BuildOptions options{src, out, paths};
+        build_pack(options, problems);
+        return problems;
+    }
+    void TearDown() override {
+        fs::remove_all(src);
+        fs::remove_all(out);
+        fs::remove_all(paths.parent_path());
+    }
+    fs::path src = temp_dir(), out = temp_dir();
+    fs::path paths = temp_dir() / "element-paths.json";
+};
+
+TEST_F(BadSource, TheSoundTreeBuilds) {
+    auto problems = build();
+    EXPECT_TRUE(problems.empty()) << problems.text();
+    EXPECT_TRUE(fs::exists(out / "catalog.json"));
+}
+
+TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
+    struct Case {
+        const char* what;
+        std::function<void(BadSource&)> change;
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"bad JSON", [](BadSource& t) { write(t.src / "b/Steps.json", "[1, 2,"); }, "b/Steps.json",
+         "invalid JSON at line 1"},
+        {"template without name",
+         [](BadSource& t) { write(t.src / "b/Panel.template.json", R"({"children":[]})"); },
+         "b/Panel.template.json", "needs a \"name\""},
+        {"template with a bad rect",
+         [](BadSource& t) {
+             write(t.src / "b/Panel.template.json",
+                   R"({"name":"Panel","children":[{"name":"Top","rect":{"pos":[1]}}]})");
+         },
+         "b/Panel.template.json", "Top: rect.pos must be [x, y]"},
+        {"missing element path",
+         [](BadSource& t) { write(t.paths, R"({"Panel": ["Top/Missing"]})"); },
+         "b/Panel.template.json", "element \"Top/Missing\""},
+        {"reference to a missing address", [](BadSource& t) { fs::remove(t.src / "b/Steps.json"); },
+         "b/Chapter.data.json", "names missing text \"Steps\""},
+        {"reference of the wrong kind",
+         [](BadSource& t) {
+             write(t.src / "b/Chapter.data.json", R"({"class":"ClassResContainer","fields":{
+                   "Ch_Type":4,"Ch_JsonData":{"address":"Steps","type":"text"},
+                   "CH_PNGSprites":[{"address":"Notes","type":"sprite"}]}})");
+         },
+         "b/Chapter.data.json", "\"Notes\" as a sprite but it is a text"},
+        {"bad chapter kind",
+         [](BadSource& t) {
+             write(t.src / "b/Chapter.data.json", R"({"class":"ClassResContainer","fields":{
+                   "Ch_Type":11,"Ch_JsonData":{"address":"Steps","type":"text"}}})");
+         },
+         "b/Chapter.data.json", "Ch_Type"},
+        {"class with three chapters",
+         [](BadSource& t) {
+             write(t.src / "b/1001.data.json", R"({"class":"ClassInfoContainer","fields":{
+                   "ClassCharpterList":[{"address":"Chapter","type":"data"},
+                   {"address":"Chapter","type":"data"},{"address":"Chapter","type":"data"}]}})");
+         },
+         "b/1001.data.json", "has 3 chapters"},
+        {"class table with a gap and a wrong ChResName",
+         [](BadSource& t) {
+             const std::string row = R"("ClassType":1,"ClassPicPath":"","CoverPath":"",
+                 "TitlePath":"","Title":"t","Des":"d","VoicePath":"")";
+             write(t.src / "b/ClassTable.json",
+                   "[{\"ClassID\":1,\"ClassIndex\":1,\"ChResName\":\"\"," + row +
+                       "},{\"ClassID\":3,\"ClassIndex\":2,\"ChResName\":\"7\"," + row + "}]");
+         },
+         "b/ClassTable.json", "consecutive"},
+        {"unknown kind of file", [](BadSource& t) { write(t.src / "b/model.fbx", "x"); },
+         "b/model.fbx", "unknown kind of file"},
+        {"picture that is none", [](BadSource& t) { write(t.src / "b/Pic.png", "nope"); },
+         "b/Pic.png", "not a PNG"},
+        {"narration without text",
+         [](BadSource& t) { write(t.src / "b/Hello.say.json", R"({"voice":"cmn"})"); },
+         "b/Hello.say.json", "needs a non-empty \"text\""},
+        {"the same address twice", [](BadSource& t) { write(t.src / "c/Notes.txt", "again"); },
+         "c/Notes.txt", "address \"Notes\" is also b/Notes.txt"},
+        {"no version", [](BadSource& t) { write(t.src / "pack.json", "{}"); }, "pack.json",
+         "version"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.change(*this);
+        const auto problems = build();
+        bool found = false;
+        for (const auto& p : problems.list()) {
+            found = found || (p.file == c.file && p.message.find(c.message) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << c.what << " gave:\n" << problems.text();
+        EXPECT_FALSE(fs::exists(out / "catalog.json")) << c.what << ": nothing is written";
+    }
+}
+
+TEST_F(BadSource, ClassTableIsCheckedAgainstItsContainersAndAtlas) {
+    const std::string fields = R"("ClassType":1,"ClassIndex":1,"TitlePath":"","Title":"t",
+        "Des":"d","VoicePath":"")";
+    write(src / "b/ClassTable.json",
+          "[{\"ClassID\":1001,\"ChResName\":\"1001\",\"ClassPicPath\":\"Icons_1001\","
+          "\"CoverPath\":\"Cover\"," +
+              fields + "}]");
+    auto problems = build();
+    const std::string text = problems.text();
+    EXPECT_NE(text.find("ChResName \"1001\" names no ClassInfoContainer"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ClassPicPath \"Icons_1001\" is no sprite of an atlas \"Icons\""),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace Tool
