@@ -38,6 +38,10 @@ float clamp_volume(float v) {
     return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
 }
 
+int milliseconds(double seconds) {
+    return static_cast<int>(std::lround(std::max(0.0, seconds) * 1000));
+}
+
 int mixer_volume(float v) {
     return static_cast<int>(std::lround(clamp_volume(v) * MIX_MAX_VOLUME));
 }
@@ -101,6 +105,10 @@ SoundPool::~SoundPool() {
         g_current = nullptr;
 }
 
+int SoundPool::music_fade_ms() const {
+    return milliseconds(options_.music_fade);
+}
+
 std::string SoundPool::driver() const {
     return silent() ? std::string() : device_->driver();
 }
@@ -113,6 +121,19 @@ const Mix_Chunk* SoundPool::chunk_of(const AudioClip& clip) {
         return nullptr;
     }
     return &samples->chunk;
+}
+
+std::optional<SoundId> SoundPool::before_start(const AudioClip* clip, const Mix_Chunk*& chunk) {
+    if (!clip) {
+        Log::error("sound pool: no clip to play");
+        return kNoSound;
+    }
+    if (silent())
+        return next_id();
+    chunk = chunk_of(*clip);
+    if (!chunk)
+        return kNoSound;
+    return std::nullopt;
 }
 
 bool SoundPool::prepare(const AudioClip& clip) {
@@ -198,15 +219,9 @@ SoundId SoundPool::play(std::shared_ptr<const AudioClip> clip, SoundGroup group,
         Log::error("sound pool: music plays through play_music");
         return kNoSound;
     }
-    if (!clip) {
-        Log::error("sound pool: no clip to play");
-        return kNoSound;
-    }
-    if (silent())
-        return next_id();
-    const Mix_Chunk* chunk = chunk_of(*clip);
-    if (!chunk)
-        return kNoSound;
+    const Mix_Chunk* chunk = nullptr;
+    if (const auto early = before_start(clip.get(), chunk))
+        return *early;
     const int channel = free_channel(group);
     if (channel < 0)
         return kNoSound;
@@ -214,16 +229,10 @@ SoundId SoundPool::play(std::shared_ptr<const AudioClip> clip, SoundGroup group,
 }
 
 SoundId SoundPool::play_music(std::shared_ptr<const AudioClip> clip, float volume) {
-    if (!clip) {
-        Log::error("sound pool: no clip to play as music");
-        return kNoSound;
-    }
-    if (silent())
-        return next_id();
-    const Mix_Chunk* chunk = chunk_of(*clip);
-    if (!chunk)
-        return kNoSound;
-    const int fade_ms = static_cast<int>(std::lround(std::max(0.0, options_.music_fade) * 1000));
+    const Mix_Chunk* chunk = nullptr;
+    if (const auto early = before_start(clip.get(), chunk))
+        return *early;
+    const int fade_ms = music_fade_ms();
     const GroupRange& music = groups_[group_index(SoundGroup::Music)];
     // The new track takes the music channel that is not fading out, if there is one.
     int next = -1;
@@ -246,7 +255,7 @@ void SoundPool::stop_music() {
     music_channel_ = -1;
     if (!channel_plays(channel))
         return;
-    const int fade_ms = static_cast<int>(std::lround(std::max(0.0, options_.music_fade) * 1000));
+    const int fade_ms = music_fade_ms();
     // The mixer does not fade a channel that is silent at this moment (a track that has just
     // started fading in); such a track stops at once.
     if (fade_ms <= 0 || Mix_FadeOutChannel(channel, fade_ms) == 0 ||

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,14 @@ private:
     };
 
     const Mix_Chunk* chunk_of(const AudioClip& clip);
+    // What a play call answers before it starts anything: kNoSound without a clip or when it
+    // does not decode, a fresh id when silent; nothing (and `chunk` set) when it can start.
+    std::optional<SoundId> before_start(const AudioClip* clip, const Mix_Chunk*& chunk);
     int free_channel(SoundGroup group);
     SoundId start(int channel, std::shared_ptr<const AudioClip> clip, const Mix_Chunk* chunk,
                   SoundGroup group, float volume, int loops, int fade_ms);
     void halt(int channel);
+    int music_fade_ms() const;
     bool channel_plays(int channel) const;
     int channel_of(SoundId id) const;
     void apply_item_volume(int channel);
