@@ -1,0 +1,117 @@
+#include "app/app.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "app/automation/runner.h"
+#include "app/automation/script.h"
+#include "app/sample/sample_scene.h"
+#include "app/sample/sample_scene_controller.h"
+#include "engine/core/frame_loop.h"
+#include "engine/core/log.h"
+#include "engine/input/event_system.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/template.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/text_input.h"
+
+namespace pelumo::app {
+
+struct App::Parts {
+    Options options;
+    std::shared_ptr<FileSink> log_file;
+    std::unique_ptr<FrameLoop> loop;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<EventSystem> events;
+
+    ~Parts() {
+        // The scene goes before the loop it is hooked into; the log file last.
+        events.reset();
+        scene.reset();
+        loop.reset();
+        if (log_file) Log::remove_sink(log_file);
+    }
+};
+
+std::unique_ptr<App> App::create(const Options& options, std::string& error) {
+    auto p = std::make_unique<Parts>();
+    p->options = options;
+    if (!options.log_file.empty()) {
+        p->log_file = std::make_shared<FileSink>(options.log_file);
+        if (!p->log_file->ok()) {
+            error = "cannot write the log file " + options.log_file;
+            return nullptr;
+        }
+        Log::add_sink(p->log_file);
+    }
+    if (options.headless) {
+        // No display and no sound device: offscreen drawing and the dummy audio driver.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    p->loop = std::make_unique<FrameLoop>(options.fixed_dt);
+
+    PlatformOptions po;
+    po.folders = {options.data_dir, options.cache_dir};
+    po.config = {options.config_file, options.server, options.ca_file};
+    po.headless = options.headless;
+    p->platform = Platform::open(po, error);
+    if (!p->platform) return nullptr;
+    FrameLoop* loop = p->loop.get();
+    p->platform->device().set_quit_handler([loop] { loop->request_quit(); });
+
+    register_controls();
+    register_sample_components();
+    p->scene = std::make_unique<Scene>(p->loop.get());
+    p->input = std::make_unique<Input>();
+    p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
+
+    auto first = Template::parse(kSampleSceneJson, "SampleScene");
+    if (!first || p->scene->load(*first).empty()) {
+        error = "the first scene does not build (see the log)";
+        return nullptr;
+    }
+    return std::unique_ptr<App>(new App(std::move(p)));
+}
+
+App::App(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+App::~App() = default;
+
+int App::run() {
+    auto& p = *parts_;
+    if (p.options.script.empty()) {
+        p.loop->run();
+        return 0;
+    }
+    automation::RunnerHooks hooks;
+    hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
+        auto* input = o.get_component<TextInput>();
+        if (!input) return o.path() + " is not a text input";
+        if (!input->interactable()) return o.path() + " is not interactable";
+        input->focus();
+        input->set_text(text);
+        return {};
+    };
+    automation::Runner runner(*p.loop, *p.scene, *p.input, *p.events, std::move(hooks), std::cout);
+    int rc = 0;
+    if (p.options.script == "-") {
+        rc = runner.run_stream(std::cin);
+    } else {
+        std::string error;
+        auto script = automation::read_script_file(p.options.script, error);
+        if (!script) {
+            std::cerr << error << std::endl;
+            return 1;
+        }
+        rc = runner.run(*script);
+    }
+    p.loop->run_quit_hooks();
+    return rc;
+}
+
+}  // namespace pelumo::app

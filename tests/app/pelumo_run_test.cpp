@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_process.h"
+
+namespace pelumo {
+namespace {
+
+using testing::run_process;
+using testing::TempDir;
+
+// Runs the real app headless on the simulated clock with a script on standard input.
+testing::ProcessResult run_app(const TempDir& dir, const std::string& script) {
+    return run_process({PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir",
+                        dir.file("data"), "--cache-dir", dir.file("cache"), "--log",
+                        dir.file("run.log"), "--script", dir.write("run.script", script)});
+}
+
+TEST(PelumoRun, TapsThroughTheSampleScene) {
+    TempDir dir;
+    const auto r = run_app(dir, R"(wait-for UI/CountButton visible
+tap UI/CountButton
+tap UI/CountButton/Label
+expect-text UI/Counter 2
+wait-log "sample: tapped 2"
+press UI/CountButton
+release
+expect-text UI/Counter 3
+tree UI/CountButton
+quit
+tap UI/Missing
+)");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("UI/CountButton + Image Button"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("UI/CountButton/Label + Text"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("was reached"), std::string::npos) << r.output;
+}
+
+TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
+    struct Case {
+        const char* script;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tap UI/Missing\n", "script line 1: no object at UI/Missing"},
+        {"wait 0.1\ntap UI/HiddenButton\n", "script line 2: UI/HiddenButton is hidden"},
+        {"tap UI/CoveredButton\n", "script line 1: UI/CoveredButton is covered by UI/Cover"},
+        {"tap UI/CountButton\nexpect-text UI/Counter 5\n",
+         "script line 2: UI/Counter shows \"1\", expected \"5\""},
+        {"wait-for UI/Cover gone 0.5\n", "script line 1: timed out"},
+        {"wait-log never-written 0.2\n", "script line 1: timed out"},
+        {"tap\n", "script line 1: usage: tap PATH"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto r = run_app(dir, c.script);
+        EXPECT_EQ(r.exit_code, 1) << c.script << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.script << r.output;
+    }
+    // A covered or hidden button never fires, also not through a failing tap.
+    TempDir dir;
+    const auto r = run_app(dir, "tap UI/CoveredButton\n");
+    EXPECT_EQ(r.output.find("was reached"), std::string::npos) << r.output;
+}
+
+TEST(PelumoRun, ScriptFromStandardInputAndBadOptions) {
+    TempDir dir;
+    const auto r = run_process({PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir",
+                                dir.file("data"), "--cache-dir", dir.file("cache"), "--script",
+                                "-"},
+                               "tap UI/CountButton\nexpect-text UI/Counter 1\n");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const auto bad = run_process({PELUMO_APP, "--fixed-dt", "zero"});
+    EXPECT_EQ(bad.exit_code, 2) << bad.output;
+    const auto help = run_process({PELUMO_APP, "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.output.find("--script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelumo
