@@ -21,13 +21,19 @@ bool has_header(const HttpHeaders& headers, std::string_view name) {
                        [&](const HttpHeader& h) { return same_name(h.name, name); });
 }
 
-detail::HttpRequestSpec make_spec(const HttpClientConfig& config, bool post, std::string url,
-                                  HttpRequestOptions& options) {
+// A GET, or with a content type a POST of `body`.
+detail::HttpRequestSpec make_spec(const HttpClientConfig& config, std::string url,
+                                  HttpRequestOptions& options, std::string body = {},
+                                  const char* content_type = nullptr) {
     detail::HttpRequestSpec spec;
-    spec.post = post;
-    spec.method_name = post ? "POST" : "GET";
+    spec.post = content_type != nullptr;
+    spec.method_name = spec.post ? "POST" : "GET";
     spec.url = std::move(url);
+    spec.body = std::move(body);
     spec.headers = std::move(options.headers);
+    if (spec.post && !has_header(spec.headers, "Content-Type")) {
+        spec.headers.push_back({"Content-Type", content_type});
+    }
     spec.connect_timeout = options.connect_timeout.value_or(config.connect_timeout);
     spec.total_timeout = options.total_timeout.value_or(config.total_timeout);
     return spec;
@@ -93,13 +99,13 @@ std::size_t HttpClient::outstanding() const {
 }
 
 HttpRequest HttpClient::get(std::string url, HttpDoneFn done, HttpRequestOptions options) {
-    auto spec = make_spec(config(), false, std::move(url), options);
+    auto spec = make_spec(config(), std::move(url), options);
     return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
 }
 
 HttpRequest HttpClient::get_to_file(std::string url, std::filesystem::path target, HttpDoneFn done,
                                     HttpRequestOptions options) {
-    auto spec = make_spec(config(), false, std::move(url), options);
+    auto spec = make_spec(config(), std::move(url), options);
     if (target.empty())
         spec.refusal = "no file to download to";
     return engine_->submit(std::move(spec), std::move(target), std::move(done),
@@ -108,21 +114,14 @@ HttpRequest HttpClient::get_to_file(std::string url, std::filesystem::path targe
 
 HttpRequest HttpClient::post_form(std::string url, const HttpForm& fields, HttpDoneFn done,
                                   HttpRequestOptions options) {
-    auto spec = make_spec(config(), true, std::move(url), options);
-    spec.body = http_url::encode_form(fields);
-    if (!has_header(spec.headers, "Content-Type")) {
-        spec.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-    }
+    auto spec = make_spec(config(), std::move(url), options, http_url::encode_form(fields),
+                          "application/x-www-form-urlencoded");
     return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
 }
 
 HttpRequest HttpClient::post_json(std::string url, std::string json, HttpDoneFn done,
                                   HttpRequestOptions options) {
-    auto spec = make_spec(config(), true, std::move(url), options);
-    spec.body = std::move(json);
-    if (!has_header(spec.headers, "Content-Type")) {
-        spec.headers.push_back({"Content-Type", "application/json"});
-    }
+    auto spec = make_spec(config(), std::move(url), options, std::move(json), "application/json");
     return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
 }
 

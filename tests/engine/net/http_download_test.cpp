@@ -169,10 +169,7 @@ TEST_F(HttpDownloadTest, CancelAfterTheTransferEndedStillLeavesNothing) {
     HttpClient client(queue, config);
     Outcome o;
     HttpRequest req = client.get_to_file(server.url("/fast.bin"), dir / "fast.bin", o.callback());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (queue.pending() == 0 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::yield();
-    }
+    wait_for_post(queue);
     ASSERT_EQ(queue.pending(), 1u);
     req.cancel();
     queue.drain();
@@ -192,10 +189,7 @@ TEST_F(HttpDownloadTest, DestroyedClientDeliversNothingAndLeavesNothing) {
         HttpClient client(queue, config);
         client.get_to_file(server.url("/slow.bin"), dir / "slow.bin", stalled.callback());
         client.get_to_file(server.url("/fast.bin"), dir / "fast.bin", finished.callback());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (queue.pending() == 0 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::yield();
-        }
+        wait_for_post(queue);
         ASSERT_EQ(queue.pending(), 1u);  // the fast download's outcome waits to be delivered
     }
     EXPECT_TRUE(dir.files().empty());

@@ -103,6 +103,13 @@ bool run_until(FrameLoop& loop, const std::function<bool()>& done,
     return true;
 }
 
+void wait_for_post(const MainThreadQueue& queue, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (queue.pending() == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+    }
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -82,6 +82,10 @@ private:
 bool run_until(FrameLoop& loop, const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Waits (without running frames) until something was posted to `queue`, at most `limit`.
+void wait_for_post(const MainThreadQueue& queue,
+                   std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& data);
 
