@@ -83,7 +83,7 @@ struct HttpClientConfig {
     // PEM file of the certificate authorities to trust; empty: the system's store. Peers are
     // always verified.
     std::string ca_file;
-    std::chrono::milliseconds connect_timeout{10000};
+    std::chrono::milliseconds connect_timeout{10000};  // 0: libcurl's own (300 s)
     // Limit on a whole request; 0 means none.
     std::chrono::milliseconds total_timeout{0};
     // A transfer that receives nothing for this long fails with a time-out; 0 means never.
