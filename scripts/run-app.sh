@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# Starts the app from a build folder: `scripts/run-app.sh BUILD_DIR [pelumo options]`.
+# Starts the reference server on loopback and then the app, from a build folder:
+#   scripts/run-app.sh BUILD_DIR [pelumo options]
+# With a display the app opens its window; without one it runs the headless demo script and
+# leaves its screenshots and log in BUILD_DIR/demo/.
 set -euo pipefail
 build=$1; shift
 app="$build/bin/pelumo"
-if [ ! -x "$app" ]; then
-  echo "pelumo is not built yet in $build" >&2
-  exit 1
-fi
+server="$build/bin/pelumo-server"
+for b in "$app" "$server"; do
+  [ -x "$b" ] || { echo "$b is not built" >&2; exit 1; }
+done
+
+run_dir="$build/run"
+mkdir -p "$run_dir"
+server_log="$run_dir/server.log"
+"$server" --listen 127.0.0.1:0 --db "$run_dir/server.db" --content "$build/content" \
+  --web server/web --dev-codes >"$run_dir/server.out" 2>"$server_log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$run_dir/server.out" | head -n 1)
+  [ -n "$port" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$server_log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the reference server did not start (see $server_log)" >&2; exit 1; }
+echo "reference server on http://127.0.0.1:$port/ (log: $server_log)" >&2
+
+common=(--server "http://127.0.0.1:$port/")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$app" "$@"
+  "$app" "${common[@]}" "$@"
+  exit $?
 fi
 demo="$build/demo"
 mkdir -p "$demo"
-echo "No display: running the headless demo; screenshots go to $demo" >&2
-exec "$app" --headless --fixed-dt 0.02 --script scripts/demo.script "$@"
+echo "No display: running the headless demo; screenshots and log go to $demo" >&2
+sed "s#@DEMO@#$demo#g" scripts/demo.script >"$demo/demo.script"
+"$app" --headless --fixed-dt 0.02 --data-dir "$demo/data" --cache-dir "$demo/cache" \
+  --log "$demo/pelumo.log" "${common[@]}" --script "$demo/demo.script" "$@"
