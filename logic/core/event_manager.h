@@ -1,0 +1,164 @@
+// `EventManager`: the global publish-and-subscribe hub of the logic, keyed by integer event ids.
+// A broadcast calls every handler of its id at once, in registration order. Each id carries one
+// handler signature, checked when handlers are added or removed and when the id is broadcast;
+// misuse raises `ListenerException` or `BroadcastException` and is never logged or caught here.
+// A broadcast nobody listens to is silent. Main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "logic/core/callback.h"
+
+class EventManager {
+public:
+    class ListenerException : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    class BroadcastException : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Adds to the id's handlers like the other add operations, despite its name.
+    static void AddListenerSingle(int eventType, Callback<> handler) { Add(eventType, handler); }
+    template <class T>
+    static void AddListener(int eventType, Callback<T> handler) {
+        Add(eventType, handler);
+    }
+    template <class T, class U>
+    static void AddListener(int eventType, Callback<T, U> handler) {
+        Add(eventType, handler);
+    }
+    template <class T, class U, class V>
+    static void AddListener(int eventType, Callback<T, U, V> handler) {
+        Add(eventType, handler);
+    }
+
+    static void RemoveListener(int eventType, Callback<> handler) { Remove(eventType, handler); }
+    template <class T>
+    static void RemoveListener(int eventType, Callback<T> handler) {
+        Remove(eventType, handler);
+    }
+    template <class T, class U>
+    static void RemoveListener(int eventType, Callback<T, U> handler) {
+        Remove(eventType, handler);
+    }
+    template <class T, class U, class V>
+    static void RemoveListener(int eventType, Callback<T, U, V> handler) {
+        Remove(eventType, handler);
+    }
+
+    static void Broadcast(int eventType) { Send<>(eventType); }
+    template <class T>
+    static void Broadcast(int eventType, T arg1) {
+        Send<T>(eventType, std::move(arg1));
+    }
+    template <class T, class U>
+    static void Broadcast(int eventType, T arg1, U arg2) {
+        Send<T, U>(eventType, std::move(arg1), std::move(arg2));
+    }
+    template <class T, class U, class V>
+    static void Broadcast(int eventType, T arg1, U arg2, V arg3) {
+        Send<T, U, V>(eventType, std::move(arg1), std::move(arg2), std::move(arg3));
+    }
+
+    // Ids that Cleanup keeps (duplicates allowed).
+    static void MarkAsPermanent(int eventType) { permanentMessages.push_back(eventType); }
+    // Drops every id that is not permanent, with all its handlers.
+    static void Cleanup();
+    static void PrintEventTable();
+
+    // Whether the id has an entry, and how many bound operations it holds (0 when empty).
+    static bool HasEvent(int eventType) { return eventTable.count(eventType) > 0; }
+    static std::size_t HandlerCount(int eventType);
+
+private:
+    struct Entry {
+        std::optional<std::type_index> signature;  // empty while the value is empty
+        std::string signatureName;
+        std::shared_ptr<void> value;  // a Callback<Args...>, null while empty
+        std::size_t count = 0;
+    };
+
+    template <class... Args>
+    static void Add(int eventType, const Callback<Args...>& handler) {
+        Entry& entry = eventTable[eventType];
+        const std::type_index sig = typeid(Callback<Args...>);
+        if (entry.signature && *entry.signature != sig) {
+            throw ListenerException(
+                "Attempting to add listener with inconsistent signature for event type " +
+                std::to_string(eventType) + ". Current listeners have type " + entry.signatureName +
+                " and listener being added has type " + Callback<Args...>::SignatureName());
+        }
+        Callback<Args...> combined;
+        if (entry.value)
+            combined = *std::static_pointer_cast<Callback<Args...>>(entry.value);
+        combined += handler;
+        Store(entry, std::move(combined));
+    }
+
+    template <class... Args>
+    static void Remove(int eventType, const Callback<Args...>& handler) {
+        auto it = eventTable.find(eventType);
+        const std::string id = std::to_string(eventType);
+        if (it == eventTable.end()) {
+            throw ListenerException("Attempting to remove listener for type \"" + id +
+                                    "\" but Messenger doesn't know about this event type.");
+        }
+        Entry& entry = it->second;
+        if (!entry.value) {
+            throw ListenerException("Attempting to remove listener with for event type \"" + id +
+                                    "\" but current listener is null.");
+        }
+        if (*entry.signature != std::type_index(typeid(Callback<Args...>))) {
+            throw ListenerException(
+                "Attempting to remove listener with inconsistent signature for event type " + id +
+                ". Current listeners have type " + entry.signatureName +
+                " and listener being removed has type " + Callback<Args...>::SignatureName());
+        }
+        Callback<Args...> remaining = *std::static_pointer_cast<Callback<Args...>>(entry.value);
+        remaining -= handler;
+        Store(entry, std::move(remaining));
+        if (!entry.value)
+            eventTable.erase(it);
+    }
+
+    template <class... Args>
+    static void Send(int eventType, Args... args) {
+        auto it = eventTable.find(eventType);
+        if (it == eventTable.end())
+            return;
+        const Entry& entry = it->second;
+        if (!entry.value || *entry.signature != std::type_index(typeid(Callback<Args...>))) {
+            throw BroadcastException("Broadcasting message \"" + std::to_string(eventType) +
+                                     "\" but listeners have a different signature than the "
+                                     "broadcaster.");
+        }
+        // A copy: handlers added or removed meanwhile count from the next broadcast.
+        const Callback<Args...> handlers =
+            *std::static_pointer_cast<Callback<Args...>>(entry.value);
+        handlers(args...);
+    }
+
+    template <class... Args>
+    static void Store(Entry& entry, Callback<Args...> value) {
+        if (value.empty()) {
+            entry = Entry{};
+            return;
+        }
+        entry.signature = std::type_index(typeid(Callback<Args...>));
+        entry.signatureName = Callback<Args...>::SignatureName();
+        entry.count = value.size();
+        entry.value = std::make_shared<Callback<Args...>>(std::move(value));
+    }
+
+    static inline std::map<int, Entry> eventTable;
+    static inline std::vector<int> permanentMessages;
+};

@@ -1,0 +1,69 @@
+#include "logic/startup/class_table.h"
+
+#include "logic/assets/dynamic_source_manager.h"
+#include "logic/assets/loader_manager.h"
+#include "logic/core/controller_manager.h"
+#include "logic/core/player_input_manager.h"
+#include "logic/core/time_manager.h"
+#include "logic/data/data_manager.h"
+#include "logic/media/audio_manager.h"
+#include "logic/net/net_manager.h"
+#include "logic/startup/scene_load_manager.h"
+#include "logic/ui/ui_panel_manager.h"
+#include "logic/ui/ui_view_manager.h"
+
+namespace Hotfix {
+
+namespace {
+
+using namespace Hotfix::Manager;
+
+ClassList BuildTable() {
+    const Type managerAttribute =
+        Types::Class("ManagerAttribute", "Hotfix.Manager.ManagerAttribute");
+    const Type baseController = Types::Class("BaseController", "Hotfix.Manager.BaseController");
+    return {
+        // The framework.
+        Types::WithoutBase("IManager", "Hotfix.Manager.IManager"),
+        Types::WithoutBase("IAttribute", "Hotfix.Manager.IAttribute"),
+        Types::WithoutBase("IController", "Hotfix.Manager.IController"),
+        Types::Class("ManagerBase`1", "Hotfix.Manager.ManagerBase`1"),
+        Types::GenericDefinitionOverOpenBase("ManagerBaseWithAttr`2",
+                                             "Hotfix.Manager.ManagerBaseWithAttr`2"),
+        managerAttribute,
+        Types::Class("AttributeData", "Hotfix.Manager.AttributeData"),
+        baseController,
+        Types::Class("CHelps", "Hotfix.Manager.CHelps"),
+        // The managers, alphabetically.
+        Types::Manager<AudioManager>("AudioManager", "Hotfix.Manager.AudioManager"),
+        Types::Manager<ControllerManager>("ControllerManager", "Hotfix.Manager.ControllerManager"),
+        Types::Manager<DataManager>("DataManager", "Hotfix.Manager.DataManager"),
+        Types::Manager<DynamicSourceManager>("DynamicSourceManager",
+                                             "Hotfix.Manager.DynamicSourceManager"),
+        Types::Manager<LoaderManager>("LoaderManager", "Hotfix.Manager.LoaderManager"),
+        Types::Manager<NetManager>("NetManager", "Hotfix.Manager.NetManager"),
+        Types::Manager<PlayerInputManager>("PlayerInputManager",
+                                           "Hotfix.Manager.PlayerInputManager"),
+        Types::CollectorManager<SceneLoadManager>(
+            "SceneLoadManager", "Hotfix.Manager.SceneLoadManager", "Hotfix.SceneLoadAttribute"),
+        Types::Manager<TimeManager>("TimeManager", "Hotfix.Manager.TimeManager"),
+        Types::CollectorManager<UIPanelManager>("UIPanelManager", "Hotfix.Manager.UIPanelManager",
+                                                "Hotfix.UI.UIAttribute"),
+        Types::Manager<UIViewManager>("UIViewManager", "Hotfix.Manager.UIViewManager"),
+        // The bootstrap and the shared constants.
+        Types::Class("HotfixLaunch", "Hotfix.HotfixLaunch"),
+        Types::Class("GlobalDefine", "Hotfix.GlobalDefine"),
+        Types::Class("SceneLoadAttribute", "Hotfix.SceneLoadAttribute", managerAttribute),
+        Types::Class("UIAttribute", "Hotfix.UI.UIAttribute", managerAttribute),
+        Types::Class("EventManager", "EventManager"),
+    };
+}
+
+}  // namespace
+
+const ClassList& ModuleClasses() {
+    static const ClassList table = BuildTable();
+    return table;
+}
+
+}  // namespace Hotfix
