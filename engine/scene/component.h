@@ -48,6 +48,8 @@ public:
     virtual unsigned frame_work() const { return kNoFrameWork; }
 
     SceneObject& object() const { return *object_; }
+    // False until the component is attached to an object.
+    bool attached() const { return object_ != nullptr; }
     RectTransform& rect() const;
 
     bool enabled() const { return enabled_; }
