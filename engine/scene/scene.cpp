@@ -192,9 +192,7 @@ void Scene::component_disabled(Component& c) {
     update_list_.remove(c.slot_update_);
     late_list_.remove(c.slot_late_);
     fixed_list_.remove(c.slot_fixed_);
-    update_list_.compact(&Component::slot_update_);
-    late_list_.compact(&Component::slot_late_);
-    fixed_list_.compact(&Component::slot_fixed_);
+    // The holes close after the next pass over each list, so removing many stays linear.
 }
 
 void Scene::run_starts() {
