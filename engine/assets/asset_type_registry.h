@@ -68,5 +68,7 @@ private:
 void register_engine_asset_types(AssetTypeRegistry& registry);
 // The kinds of the scene facility: "template" and "scene", both decoding to a Template.
 void register_scene_asset_types(AssetTypeRegistry& registry);
+// The kind of the audio facility: "audio", decoding to an AudioClip.
+void register_audio_asset_types(AssetTypeRegistry& registry);
 
 }  // namespace pelumo

@@ -117,6 +117,9 @@ void register_engine_asset_types(AssetTypeRegistry& registry) {
 #ifdef PELUMO_HAVE_SCENE
     register_scene_asset_types(registry);
 #endif
+#ifdef PELUMO_HAVE_AUDIO
+    register_audio_asset_types(registry);
+#endif
 }
 
 }  // namespace pelumo

@@ -5,6 +5,8 @@
 #include "asset_fixture.h"
 #include "engine/assets/asset_system.h"
 #include "engine/gfx/texture.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template.h"
 
 namespace pelumo {
 namespace {
@@ -48,7 +50,15 @@ protected:
                       {"1001_1", "data", R"({"Ch_Type":1})", {}, {{"class", "ClassResContainer"}}},
                       {"Broken", "data", "{not json", {}},
                       {"Dangling", "data", R"({"x":{"address":"Nowhere","type":"sprite"}})", {}},
-                      {"BadPicture", "sprite", "not a png", {}}}},
+                      {"BadPicture", "sprite", "not a png", {}},
+                      {"Panel",
+                       "template",
+                       R"({"name":"Panel","children":[{"name":"Top","children":[{"name":"Ok"}]}]})",
+                       {}},
+                      {"BadPanel",
+                       "template",
+                       R"({"name":"P","components":[{"type":"NoSuchThing"}]})",
+                       {}}}},
                     {"other", {{"Other", "text", "other bundle", {"ReadHall"}}}}});
     }
     void TearDown() override { Log::set_stderr(true); }
@@ -230,6 +240,47 @@ TEST_F(BuiltinPack, MissingOrBadBuiltInCatalogueIsLogged) {
     auto h = assets.load_object("Version");
     ASSERT_TRUE(wait(loop, h));
     EXPECT_EQ(h.status(), AsyncStatus::Failed);
+}
+
+}  // namespace
+}  // namespace pelumo
+
+namespace pelumo {
+namespace {
+
+using namespace pelumo::test;
+
+TEST_F(BuiltinPack, TemplatesLoadAndCopy) {
+    AssetSystem assets = make();
+    auto panel = assets.load_asset<Template>("Panel");
+    auto bad = assets.load_asset<Template>("BadPanel");
+    ASSERT_TRUE(wait(loop, panel) && wait(loop, bad));
+    ASSERT_TRUE(panel.result()) << panel.error();
+    auto copy = panel.result()->build();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Panel");
+    EXPECT_NE(copy->find("Top/Ok"), nullptr);
+    EXPECT_EQ(bad.status(), AsyncStatus::Failed);
+    EXPECT_TRUE(log->contains("BadPanel"));
+}
+
+TEST_F(BuiltinPack, SpritesResolveByNameAtOnce) {
+    AssetSystem assets = make();
+    // From bundles on the device, without a load first.
+    auto cover = assets.find_sprite("Cover");
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->name, "Cover");
+    EXPECT_EQ(assets.find_sprite("Cover"), cover);  // shared while in use
+    auto icon = assets.find_sprite("Icons:Icons_1002");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->rect, (Rect{1, 0, 1, 2}));
+    EXPECT_EQ(assets.find_sprite("Icons:Nope"), nullptr);
+    EXPECT_EQ(assets.find_sprite("Version"), nullptr);  // not a sprite
+    EXPECT_EQ(assets.find_sprite("Nothing"), nullptr);
+    // A loaded atlas answers too.
+    auto atlas = assets.load_asset<SpriteAtlas>("Icons");
+    ASSERT_TRUE(wait(loop, atlas));
+    EXPECT_EQ(assets.find_sprite("Icons:Icons_1001"), atlas.result()->get_sprite("Icons_1001"));
 }
 
 }  // namespace
