@@ -123,6 +123,13 @@ public:
         }
         return nullptr;
     }
+    // This object's component of kind T, added when there is none.
+    template <class T>
+    T* get_or_add_component() {
+        if (T* t = get_component<T>())
+            return t;
+        return add_component<T>();
+    }
     Component* get_component(std::string_view type_name) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 

@@ -398,6 +398,12 @@ std::shared_ptr<Template> Template::parse(std::string_view json_text, std::strin
     return from_json(std::move(document), std::move(name), std::move(sprites));
 }
 
+std::shared_ptr<Template> Template::parse(std::span<const std::byte> bytes, std::string name,
+                                          SpriteResolver sprites) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return parse(text, std::move(name), std::move(sprites));
+}
+
 std::shared_ptr<Template> Template::from_json(json document, std::string name,
                                               SpriteResolver sprites) {
     BuildContext ctx;

@@ -127,6 +127,9 @@ public:
     // it is malformed. `sprites` resolves sprite names in every copy (may be empty).
     static std::shared_ptr<Template> parse(std::string_view json_text, std::string name,
                                            SpriteResolver sprites = {});
+    // The same for the bytes of a template file (UTF-8 JSON).
+    static std::shared_ptr<Template> parse(std::span<const std::byte> bytes, std::string name,
+                                           SpriteResolver sprites = {});
     static std::shared_ptr<Template> from_json(nlohmann::json document, std::string name,
                                                SpriteResolver sprites = {});
     // The template of a live subtree (its current state, components' properties included).

@@ -163,5 +163,16 @@ TEST_F(Templates, AReferenceThatLeadsNowhereIsLoggedAndLeftEmpty) {
     EXPECT_TRUE(log->contains("\"Missing/Thing\" leads to no object"));
 }
 
+TEST_F(Templates, BytesOfATemplateFileParseLikeText) {
+    const std::string text = R"({"name": "Bytes", "children": [{"name": "Child"}]})";
+    const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+    auto t = Template::parse(bytes, "panels/bytes.json");
+    ASSERT_TRUE(t);
+    SceneObject* copy = t->instantiate(scene);
+    EXPECT_EQ(copy->name(), "Bytes") << "named like the template's root, no suffix";
+    EXPECT_NE(copy->find("Child"), nullptr);
+    EXPECT_EQ(t->instantiate(scene)->name(), "Bytes");
+}
+
 }  // namespace
 }  // namespace pelumo
