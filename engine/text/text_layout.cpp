@@ -79,7 +79,8 @@ TextLayout layout_text(const std::vector<TextSpan>& spans, const TextStyle& styl
     Font* font = fonts.get(style.font_path, style.font_size);
     if (!font)
         return layout;
-    const bool bounded = style.wrap && max_width > 0 && std::isfinite(max_width);
+    const bool boxed = max_width > 0 && std::isfinite(max_width);
+    const bool bounded = style.wrap && boxed;
     layout.line_height = font->line_skip() * std::max(style.line_spacing, 0.0f);
     layout.ascent = font->ascent();
 
@@ -122,7 +123,7 @@ TextLayout layout_text(const std::vector<TextSpan>& spans, const TextStyle& styl
             lines.push_back({&para, r, w});
         }
     }
-    const float box = bounded ? max_width : widest;
+    const float box = boxed ? max_width : widest;
     layout.box_width = box;
 
     for (std::size_t li = 0; li < lines.size(); ++li) {

@@ -16,8 +16,9 @@ namespace pelumo {
 
 constexpr float kUnboundedWidth = std::numeric_limits<float>::infinity();
 
-// `max_width` <= 0 or infinite: no wrapping, lines align within the widest line. An empty
-// layout comes back when the font does not open.
+// Lines wrap at `max_width` (when the style wraps) and align within it; with `max_width` <= 0
+// or infinite they align within the widest line. An empty layout comes back when the font does
+// not open.
 TextLayout layout_text(const std::vector<TextSpan>& spans, const TextStyle& style, float max_width,
                        FontLibrary& fonts = FontLibrary::shared());
 

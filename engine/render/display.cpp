@@ -1,0 +1,96 @@
+#include "engine/render/display.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+
+namespace pelumo {
+
+namespace {
+Display* g_current = nullptr;  // the one display of the process, like the current scene
+}
+
+Display* Display::current() {
+    return g_current;
+}
+
+std::unique_ptr<Display> Display::open(const WindowOptions& options, FrameLoop& loop,
+                                       Input* input) {
+    auto window = Window::open(options);
+    if (!window)
+        return nullptr;
+    auto renderer = Renderer::create(window->handle());
+    if (!renderer)
+        return nullptr;
+    std::unique_ptr<Display> d(new Display());
+    d->window_ = std::move(window);
+    d->renderer_ = std::move(renderer);
+    d->scene_renderer_ = std::make_unique<SceneRenderer>(*d->renderer_);
+    d->loop_ = &loop;
+    d->input_ = input;
+    Display* raw = d.get();
+    d->window_->on_resize = [raw](int, int) { raw->sync_scene_size(); };
+    d->window_->on_close = [raw] {
+        Log::info("window: closed");
+        raw->loop_->request_quit();
+    };
+    d->poll_hook_ = loop.add_hook(FramePhase::Poll, [raw] {
+        raw->window_->poll(raw->input_);
+        raw->sync_scene_size();
+    });
+    d->draw_hook_ = loop.add_hook(FramePhase::Draw, [raw] {
+        raw->draw_now();
+        raw->renderer_->present();
+    });
+    d->previous_current_ = g_current;
+    g_current = raw;
+    d->sync_scene_size();
+    return d;
+}
+
+Display::~Display() {
+    if (loop_) {
+        loop_->remove_hook(poll_hook_);
+        loop_->remove_hook(draw_hook_);
+    }
+    if (g_current == this)
+        g_current = previous_current_;
+    scene_renderer_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+void Display::sync_scene_size() {
+    Scene* scene = Scene::current();
+    if (!scene)
+        return;
+    const int w = renderer_->output_width(), h = renderer_->output_height();
+    if (w > 0 && h > 0 && (scene->screen().width != w || scene->screen().height != h))
+        scene->set_screen_size(w, h);
+}
+
+void Display::draw_now() {
+    renderer_->begin_frame(clear_color);
+    if (Scene* scene = Scene::current()) {
+        sync_scene_size();
+        scene_renderer_->draw(*scene);
+    }
+}
+
+bool Display::screenshot(const std::string& path) {
+    draw_now();
+    const bool ok = renderer_->save_png(path);
+    if (ok)
+        Log::info("screenshot: " + path);
+    return ok;
+}
+
+std::shared_ptr<Texture> Display::capture(const Camera* camera, int width, int height) {
+    Scene* scene = Scene::current();
+    if (!scene) {
+        Log::error("render: no scene to capture");
+        return nullptr;
+    }
+    return scene_renderer_->capture(*scene, width, height, camera);
+}
+
+}  // namespace pelumo

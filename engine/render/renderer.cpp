@@ -1,0 +1,292 @@
+#include "engine/render/renderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace pelumo {
+
+namespace {
+
+// The GPU copy of a Texture, kept in its renderer slot.
+struct SdlTextureSlot final : Texture::RendererSlot {
+    std::weak_ptr<void> owner;
+    SDL_Texture* texture = nullptr;
+    std::uint64_t version = 0;
+    int width = 0;
+    int height = 0;
+    ~SdlTextureSlot() override {
+        if (texture && !owner.expired())
+            SDL_DestroyTexture(texture);
+    }
+};
+
+SDL_Color to_sdl(Color c) {
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+constexpr std::size_t kPoolKeep = 8;
+
+}  // namespace
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+RenderTarget::~RenderTarget() {
+    if (texture_ && !owner_.expired())
+        SDL_DestroyTexture(texture_);
+}
+
+std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
+    if (!window) {
+        Log::error("render: no window to draw in");
+        return nullptr;
+    }
+    const bool gl_window = (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0;
+    const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    std::vector<std::string> wanted;
+    if (gl_window)
+        wanted = {"opengl", "opengles2"};
+    for (const std::string& name : wanted) {
+        int index = -1;
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name)
+                index = i;
+        }
+        if (index < 0)
+            continue;
+        SDL_Renderer* r = SDL_CreateRenderer(
+            window, index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
+        if (r) {
+            Log::info("render: drawing with SDL's \"" + name + "\" renderer");
+            return std::unique_ptr<Renderer>(new Renderer(r, window, name, true));
+        }
+        Log::warn("render: the \"" + name + "\" renderer did not start: " + SDL_GetError());
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        Log::error(std::string("render: no renderer starts: ") + SDL_GetError());
+        return nullptr;
+    }
+    Log::warn("render: no OpenGL or GLES renderer here; drawing with SDL's software renderer");
+    return std::unique_ptr<Renderer>(new Renderer(r, window, "software", false));
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Window* window, std::string driver, bool accelerated)
+    : renderer_(renderer), window_(window), driver_(std::move(driver)), accelerated_(accelerated) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    premultiplied_ = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+Renderer::~Renderer() {
+    pool_.clear();
+    alive_.reset();  // slots and targets left in textures no longer free their SDL copies
+    SDL_DestroyRenderer(renderer_);
+}
+
+int Renderer::output_width() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int Renderer::output_height() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+void Renderer::begin_frame(Color clear) {
+    stats_ = {};
+    set_target(nullptr, clear);
+    // Free targets beyond a few are let go.
+    std::size_t free_kept = 0;
+    std::erase_if(pool_, [&](const std::shared_ptr<RenderTarget>& t) {
+        return t.use_count() == 1 && ++free_kept > kPoolKeep;
+    });
+}
+
+void Renderer::present() {
+    SDL_RenderPresent(renderer_);
+}
+
+void Renderer::finish() {
+    // Reading one pixel waits for the drawing before it.
+    std::uint32_t pixel = 0;
+    SDL_Rect r{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+}
+
+SDL_Texture* Renderer::texture_for(const Texture& texture) {
+    auto& slot_ptr = texture.renderer_slot();
+    auto* slot = dynamic_cast<SdlTextureSlot*>(slot_ptr.get());
+    const bool ours = slot && !slot->owner.expired() && slot->owner.lock() == alive_;
+    if (!ours || slot->width != texture.width() || slot->height != texture.height()) {
+        auto fresh = std::make_shared<SdlTextureSlot>();
+        fresh->owner = alive_;
+        fresh->width = texture.width();
+        fresh->height = texture.height();
+        if (texture.width() > 0 && texture.height() > 0)
+            fresh->texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  texture.width(), texture.height());
+        if (fresh->texture) {
+            SDL_SetTextureBlendMode(fresh->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(fresh->texture, SDL_ScaleModeLinear);
+        } else if (texture.width() > 0) {
+            Log::error("render: texture \"" + texture.name() +
+                       "\" does not upload: " + SDL_GetError());
+        }
+        slot = fresh.get();
+        slot_ptr = std::move(fresh);
+    }
+    if (slot->texture && slot->version != texture.version()) {
+        SDL_UpdateTexture(slot->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        slot->version = texture.version();
+        ++stats_.uploads;
+    }
+    return slot->texture;
+}
+
+void Renderer::draw_triangles(const Texture* texture, std::span<const SDL_Vertex> vertices,
+                              std::span<const int> indices) {
+    if (vertices.empty())
+        return;
+    SDL_Texture* t = texture ? texture_for(*texture) : nullptr;
+    if (texture && !t)
+        return;
+    SDL_RenderGeometry(renderer_, t, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.empty() ? nullptr : indices.data(),
+                       static_cast<int>(indices.size()));
+    ++stats_.draw_calls;
+}
+
+void Renderer::draw_target(const RenderTarget& target, std::span<const SDL_Vertex> vertices,
+                           std::span<const int> indices) {
+    if (SDL_SetTextureBlendMode(target.handle(), premultiplied_) != 0)
+        SDL_SetTextureBlendMode(target.handle(), SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(
+        renderer_, target.handle(), vertices.data(), static_cast<int>(vertices.size()),
+        indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+    ++stats_.draw_calls;
+}
+
+void Renderer::fill_rect(const PixelRect& rect, Color color) {
+    const SDL_Color c = to_sdl(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderFillRect(renderer_, &r);
+    ++stats_.draw_calls;
+}
+
+void Renderer::set_clip(std::optional<PixelRect> clip) {
+    clip_ = clip;
+    apply_clip();
+}
+
+void Renderer::apply_clip() {
+    if (clip_) {
+        SDL_Rect r{clip_->x, clip_->y, std::max(clip_->w, 0), std::max(clip_->h, 0)};
+        SDL_RenderSetClipRect(renderer_, &r);
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+}
+
+std::shared_ptr<RenderTarget> Renderer::acquire_target(int width, int height, bool pooled) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (pooled)
+        for (auto& t : pool_)
+            if (t.use_count() == 1 && t->width() == width && t->height() == height)
+                return t;
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                         SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!tex) {
+        Log::error(std::string("render: no offscreen target: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    std::shared_ptr<RenderTarget> t(new RenderTarget(tex, width, height, alive_));
+    if (pooled)
+        pool_.push_back(t);
+    ++stats_.targets;
+    return t;
+}
+
+void Renderer::set_target(RenderTarget* target, std::optional<Color> clear) {
+    target_ = target;
+    SDL_SetRenderTarget(renderer_, target ? target->handle() : nullptr);
+    clip_.reset();
+    apply_clip();
+    if (clear) {
+        const SDL_Color c = to_sdl(*clear);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(renderer_);
+    }
+}
+
+int Renderer::target_width() const {
+    return target_ ? target_->width() : output_width();
+}
+int Renderer::target_height() const {
+    return target_ ? target_->height() : output_height();
+}
+
+std::shared_ptr<Texture> Renderer::read_pixels(std::optional<PixelRect> rect, std::string name) {
+    const PixelRect full{0, 0, target_width(), target_height()};
+    const PixelRect r = rect ? rect->intersect(full) : full;
+    if (r.empty()) {
+        Log::error("render: nothing to read back: the rectangle lies outside the picture");
+        return nullptr;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h) *
+                                     4u);
+    SDL_Rect sr{r.x, r.y, r.w, r.h};
+    // Clipping must not limit what is read.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const int rc =
+        SDL_RenderReadPixels(renderer_, &sr, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.w * 4);
+    apply_clip();
+    if (rc != 0) {
+        Log::error(std::string("render: the picture cannot be read back: ") + SDL_GetError());
+        return nullptr;
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return Texture::create(r.w, r.h, std::move(pixels), std::move(name));
+}
+
+bool Renderer::save_png(const std::string& path) {
+    auto picture = read_pixels(std::nullopt, path);
+    if (!picture)
+        return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(picture->pixels().data()), picture->width(), picture->height(),
+        32, picture->width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::error(std::string("render: no surface for the screenshot: ") + SDL_GetError());
+        return false;
+    }
+    const int rc = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    if (rc != 0) {
+        Log::error("render: screenshot \"" + path + "\" not written: " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pelumo

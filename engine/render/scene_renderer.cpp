@@ -1,0 +1,285 @@
+#include "engine/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/render/image_mesh.h"
+#include "engine/scene/scene.h"
+#include "engine/text/text_layout.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/text.h"
+
+namespace pelumo {
+
+namespace {
+
+constexpr int kMaxTargetSide = 4096;
+constexpr std::uint64_t kLayoutKeepDraws = 120;
+
+SDL_Color to_sdl(Color c) {
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+SDL_Vertex vertex(Vec2 p, SDL_Color c, Vec2 uv) {
+    return SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{uv.x, uv.y}};
+}
+
+TextAlign align_of(Text::Alignment a) {
+    switch (a) {
+        case Text::Alignment::Center:
+            return TextAlign::Center;
+        case Text::Alignment::Right:
+            return TextAlign::Right;
+        case Text::Alignment::Justified:
+            return TextAlign::Justified;
+        default:
+            return TextAlign::Left;
+    }
+}
+
+PixelRect pixel_bounds(const Affine2D& m, const Rect& r) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec2 p : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
+        const Vec2 q = m.apply(p);
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+    }
+    const int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+    return PixelRect{ix0, iy0, static_cast<int>(std::lround(x1)) - ix0,
+                     static_cast<int>(std::lround(y1)) - iy0};
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(Renderer& renderer, FontLibrary& fonts)
+    : renderer_(&renderer), fonts_(&fonts) {}
+
+void SceneRenderer::draw(const Scene& scene, const Camera* camera, Affine2D view) {
+    ++draw_serial_;
+    drawn_ = 0;
+    fonts_->glyphs().next_frame();
+    const Context ctx{view, renderer_->clip()};
+    for (SceneObject* object : scene.canvases()) {
+        if (!object->active_in_hierarchy())
+            continue;
+        if (camera) {
+            const Canvas* canvas = object->get_component<Canvas>();
+            if (!canvas || canvas->camera() != camera)
+                continue;
+        }
+        draw_object(*object, ctx);
+    }
+    std::erase_if(layouts_, [&](const auto& kv) {
+        return kv.second.token.expired() || kv.second.used + kLayoutKeepDraws < draw_serial_;
+    });
+}
+
+void SceneRenderer::draw_object(const SceneObject& object, const Context& ctx) {
+    if (!object.active_self())
+        return;
+    const Mask* mask = object.get_component<Mask>();
+    const bool hide_own = mask && mask->active_and_enabled() && !mask->show_graphic();
+    for (const auto& c : object.components()) {
+        if (!c->active_and_enabled())
+            continue;
+        if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+            if (!hide_own)
+                draw_image(*image, ctx);
+        } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+            draw_text(*text, ctx);
+        }
+    }
+    if (object.clips_children())
+        draw_masked(object, ctx);
+    else
+        draw_children(object, ctx);
+}
+
+void SceneRenderer::draw_children(const SceneObject& object, const Context& ctx) {
+    for (const auto& child : object.children()) draw_object(*child, ctx);
+}
+
+void SceneRenderer::draw_masked(const SceneObject& object, const Context& ctx) {
+    const Affine2D& world = object.rect().world_matrix();
+    const Affine2D m = ctx.view * world;
+    const Rect r = object.rect().rect();
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    const PixelRect whole{0, 0, renderer_->target_width(), renderer_->target_height()};
+    auto clip_to = [&](PixelRect clip) {
+        clip = clip.intersect(ctx.clip ? *ctx.clip : whole);
+        if (clip.empty())
+            return;
+        renderer_->set_clip(clip);
+        draw_children(object, Context{ctx.view, clip});
+        renderer_->set_clip(ctx.clip);
+    };
+    if (m.is_axis_aligned(1e-4f)) {
+        clip_to(pixel_bounds(m, r));
+        return;
+    }
+    // Rotated: draw the subtree in the mask's own space, then the picture back rotated.
+    const float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    float tw = std::ceil(r.width * sx), th = std::ceil(r.height * sy);
+    const float limit = static_cast<float>(kMaxTargetSide);
+    if (tw > limit || th > limit) {
+        const float k = limit / std::max(tw, th);
+        tw = std::floor(tw * k);
+        th = std::floor(th * k);
+    }
+    const auto inverse = world.inverse();
+    if (tw < 1 || th < 1 || !inverse)
+        return;
+    auto target = renderer_->acquire_target(static_cast<int>(tw), static_cast<int>(th));
+    if (!target) {
+        if (!warned_no_target_) {
+            warned_no_target_ = true;
+            Log::warn("render: no offscreen target for a rotated mask; clipping to its bounds");
+        }
+        clip_to(pixel_bounds(m, r));
+        return;
+    }
+    RenderTarget* previous = renderer_->target();
+    renderer_->set_target(target.get(), Color::clear());
+    const float kx = tw / r.width, ky = th / r.height;
+    const Affine2D local_to_target{kx, 0, 0, -ky, -r.x * kx, (r.y + r.height) * ky};
+    draw_children(object, Context{local_to_target * *inverse, std::nullopt});
+    renderer_->set_target(previous);
+    renderer_->set_clip(ctx.clip);
+
+    const SDL_Color white{255, 255, 255, 255};
+    const SDL_Vertex quad[4] = {
+        vertex(m.apply({r.x, r.y + r.height}), white, {0, 0}),
+        vertex(m.apply({r.x + r.width, r.y + r.height}), white, {1, 0}),
+        vertex(m.apply({r.x + r.width, r.y}), white, {1, 1}),
+        vertex(m.apply({r.x, r.y}), white, {0, 1}),
+    };
+    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    renderer_->draw_target(*target, quad, kQuad);
+}
+
+void SceneRenderer::emit(const Texture* texture, const Affine2D& m,
+                         const std::vector<Vec2>& positions, const std::vector<Vec2>& uvs,
+                         const std::vector<int>& indices, Color color) {
+    const SDL_Color c = to_sdl(color);
+    vertices_.clear();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        vertices_.push_back(vertex(m.apply(positions[i]), c, uvs[i]));
+    renderer_->draw_triangles(texture, vertices_, indices);
+}
+
+void SceneRenderer::draw_image(const Image& image, const Context& ctx) {
+    const Color color = image.color();
+    if (color.a <= 0)
+        return;
+    const LocalMesh mesh = build_image_mesh(image_shape(image));
+    if (mesh.indices.empty())
+        return;
+    const Texture* texture = image.sprite() ? image.sprite()->texture.get() : nullptr;
+    emit(texture, ctx.view * image.rect().world_matrix(), mesh.positions, mesh.uvs, mesh.indices,
+         color);
+    ++drawn_;
+}
+
+const TextLayout& SceneRenderer::layout_for(const Text& text) {
+    CachedLayout& entry = layouts_[&text];
+    const auto token = text.life_token();
+    const float width = text.rect().rect().width;
+    entry.used = draw_serial_;
+    if (entry.token.lock() == token && entry.version == text.text_version() &&
+        entry.width == width && entry.color == text.color())
+        return entry.layout;
+    const Color base = text.color();
+    std::vector<TextSpan> spans;
+    for (const RichTextSpan& s : text.spans()) {
+        const Color c = s.color ? s.color->with_alpha(s.color->a * base.a) : base;
+        spans.push_back(TextSpan{s.text, c});
+    }
+    TextStyle style;
+    style.font_size = text.font_size();
+    // A font named by a file that opens is used; anything else is the default font.
+    if (text.font().find('/') != std::string::npos && fonts_->get(text.font(), style.font_size))
+        style.font_path = text.font();
+    style.align = align_of(text.alignment());
+    style.line_spacing = text.line_spacing();
+    style.wrap = text.wrap();
+    entry.token = token;
+    entry.version = text.text_version();
+    entry.width = width;
+    entry.color = base;
+    entry.layout = layout_text(spans, style, width, *fonts_);
+    return entry.layout;
+}
+
+void SceneRenderer::draw_text(const Text& text, const Context& ctx) {
+    const TextLayout& layout = layout_for(text);
+    if (layout.glyphs.empty())
+        return;
+    const Rect r = text.rect().rect();
+    float top = r.y + r.height;  // y up: the first line hangs from the top edge
+    if (text.vertical_alignment() == Text::VerticalAlignment::Middle)
+        top -= (r.height - layout.size.y) * 0.5f;
+    else if (text.vertical_alignment() == Text::VerticalAlignment::Bottom)
+        top -= r.height - layout.size.y;
+    const Affine2D m = ctx.view * text.rect().world_matrix();
+    GlyphCache& glyphs = fonts_->glyphs();
+    for (auto& [page, batch] : glyph_batches_) batch.clear();
+    for (const PositionedGlyph& g : layout.glyphs) {
+        const GlyphImage& img = glyphs.get(*g.font, g.codepoint, g.missing);
+        if (!img.page)
+            continue;
+        const float x0 = r.x + g.x + img.offset.x;
+        const float y0 = top - (g.y + img.offset.y);
+        const float x1 = x0 + img.source.width, y1 = y0 - img.source.height;
+        const float pw = static_cast<float>(img.page->width());
+        const float ph = static_cast<float>(img.page->height());
+        const float u0 = img.source.x / pw, v0 = img.source.y / ph;
+        const float u1 = (img.source.x + img.source.width) / pw;
+        const float v1 = (img.source.y + img.source.height) / ph;
+        const SDL_Color c = to_sdl(g.color);
+        const SDL_Vertex a = vertex(m.apply({x0, y0}), c, {u0, v0});
+        const SDL_Vertex b = vertex(m.apply({x1, y0}), c, {u1, v0});
+        const SDL_Vertex d = vertex(m.apply({x1, y1}), c, {u1, v1});
+        const SDL_Vertex e = vertex(m.apply({x0, y1}), c, {u0, v1});
+        auto& batch = glyph_batches_[img.page];
+        for (const SDL_Vertex& v : {a, b, d, a, d, e}) batch.push_back(v);
+    }
+    glyphs.flush();
+    for (auto& [page, batch] : glyph_batches_)
+        if (!batch.empty())
+            renderer_->draw_triangles(page, batch);
+    ++drawn_;
+}
+
+std::shared_ptr<Texture> SceneRenderer::capture(const Scene& scene, int width, int height,
+                                                const Camera* camera) {
+    if (width <= 0 || height <= 0) {
+        Log::error("render: a capture needs a positive size");
+        return nullptr;
+    }
+    auto target = renderer_->acquire_target(width, height, /*pooled=*/false);
+    if (!target)
+        return nullptr;
+    RenderTarget* previous = renderer_->target();
+    const auto previous_clip = renderer_->clip();
+    renderer_->set_target(target.get(), camera ? camera->clear_color : Color::black());
+    const Screen& screen = scene.screen();
+    const Affine2D view =
+        Affine2D::scale({static_cast<float>(width) / static_cast<float>(screen.width),
+                         static_cast<float>(height) / static_cast<float>(screen.height)});
+    draw(scene, camera, view);
+    auto picture = renderer_->read_pixels(std::nullopt, "capture");
+    renderer_->set_target(previous);
+    renderer_->set_clip(previous_clip);
+    return picture;
+}
+
+}  // namespace pelumo

@@ -1,0 +1,114 @@
+#include "engine/window/window.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+
+namespace pelumo {
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options) {
+    if (options.headless)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
+        return nullptr;
+    }
+    int w = options.width, h = options.height;
+    Uint32 flags = 0;
+    if (options.headless) {
+        if (options.width == WindowOptions{}.width && options.height == WindowOptions{}.height) {
+            w = 1920;
+            h = 1080;
+        }
+        flags |= SDL_WINDOW_HIDDEN;
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+        if (options.fullscreen)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    bool opengl = window != nullptr;
+    if (!window) {
+        Log::warn(std::string("window: no OpenGL window (") + SDL_GetError() +
+                  "); opening one for the software renderer");
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
+    if (!window) {
+        Log::error(std::string("window: the window does not open: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    Log::info(std::string("window: ") + (options.headless ? "headless " : "") + std::to_string(w) +
+              " x " + std::to_string(h) + " on SDL's \"" + SDL_GetCurrentVideoDriver() +
+              "\" video driver");
+    return std::unique_ptr<Window>(new Window(window, options.headless, opengl));
+}
+
+Window::Window(SDL_Window* window, bool headless, bool opengl)
+    : window_(window), headless_(headless), opengl_(opengl) {}
+
+Window::~Window() {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
+void Window::set_fullscreen(bool on) {
+    if (headless_)
+        return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::warn(std::string("window: fullscreen cannot change: ") + SDL_GetError());
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::poll(Input* input) {
+    if (input != feeder_input_) {
+        feeder_input_ = input;
+        feeder_ = input ? std::make_unique<SdlInputFeeder>(*input) : nullptr;
+    }
+    const Uint32 id = SDL_GetWindowID(window_);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                if (on_close)
+                    on_close();
+                continue;
+            case SDL_WINDOWEVENT:
+                if (event.window.windowID != id)
+                    continue;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    if (on_close)
+                        on_close();
+                } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (on_resize)
+                        on_resize(width(), height());
+                } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) {
+                    input->reset();
+                }
+                continue;
+            default:
+                break;
+        }
+        if (feeder_)
+            feeder_->feed(event, width(), height());
+    }
+}
+
+}  // namespace pelumo

@@ -1,0 +1,60 @@
+// The app's window on SDL2: resizable, 1280 x 720 unless told otherwise, optionally fullscreen.
+// Headless it is a hidden window of SDL's offscreen video driver (no display needed), sized like
+// the design space, with OpenGL through EGL where Mesa provides it. Polling turns SDL's events
+// into the engine's input (pointer and back key), reports size changes, and turns a close of the
+// window into the app's quit.
+#pragma once
+
+#include <SDL2/SDL_video.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
+
+namespace pelumo {
+
+struct WindowOptions {
+    bool headless = false;
+    bool fullscreen = false;
+    int width = 1280;  // windowed size; headless windows are 1920 x 1080 unless set
+    int height = 720;
+    std::string title = "pelumo";
+};
+
+class Window {
+public:
+    // Starts SDL's video (on the offscreen driver when headless) and opens the window; null with
+    // an error line when it cannot.
+    static std::unique_ptr<Window> open(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* handle() const { return window_; }
+    bool headless() const { return headless_; }
+    // Whether the window was made for OpenGL (false: only the software renderer can draw).
+    bool opengl() const { return opengl_; }
+    int width() const;
+    int height() const;
+    void set_fullscreen(bool on);
+    bool fullscreen() const;
+
+    // Handles every pending SDL event: input goes to `input` (when set), a size change calls
+    // `on_resize` with the drawable size, a close (or SDL's quit) calls `on_close`.
+    void poll(Input* input);
+    std::function<void(int width, int height)> on_resize;
+    std::function<void()> on_close;
+
+private:
+    Window(SDL_Window* window, bool headless, bool opengl);
+    SDL_Window* window_;
+    bool headless_;
+    bool opengl_;
+    std::unique_ptr<SdlInputFeeder> feeder_;
+    Input* feeder_input_ = nullptr;
+};
+
+}  // namespace pelumo

@@ -1,0 +1,224 @@
+// Drawing a scene headless: images and their colours, fills, masks (axis-aligned, rotated,
+// nested), texture updates, captures and PNG screenshots, probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_rwops.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "render_fixture.h"
+
+namespace pelumo::testing {
+namespace {
+
+using Render = RenderFixture;
+
+auto is_red = [](Color c) { return near_color(c, Color{1, 0, 0, 1}); };
+
+TEST_F(Render, RedImageShowsRedAtItsCentreOnTheReportedDriver) {
+    image("Red", nullptr, {100, 50}, {200, 100}, kRed);
+    draw();
+    RecordProperty("driver", display->renderer().driver_name());
+    EXPECT_TRUE(near_color(at({100, 50}), kRed)) << describe(at({100, 50}));
+    EXPECT_TRUE(near_color(at({-100, -50}), kBlack));
+    // Edges land where the rectangle says.
+    EXPECT_TRUE(near_color(at({2, 50}), kRed));
+    EXPECT_TRUE(near_color(at({-2, 50}), kBlack));
+}
+
+TEST_F(Render, TranslucentLayersBlendAndInactiveObjectsAreNotDrawn) {
+    image("White", nullptr, {0, 0}, {1920, 1080}, Color::white());
+    image("HalfRed", nullptr, {0, 0}, {400, 400}, Color{1, 0, 0, 0.5f});
+    Image* hidden = image("Hidden", nullptr, {300, 300}, {100, 100}, kRed);
+    hidden->object().set_active(false);
+    Image* disabled = image("Disabled", nullptr, {-300, 300}, {100, 100}, kRed);
+    disabled->set_enabled(false);
+    draw();
+    EXPECT_TRUE(near_color(at({0, 0}), Color{1, 0.5f, 0.5f, 1})) << describe(at({0, 0}));
+    EXPECT_TRUE(near_color(at({300, 300}), Color::white()));
+    EXPECT_TRUE(near_color(at({-300, 300}), Color::white()));
+}
+
+TEST_F(Render, LaterSiblingsDrawOverEarlierOnesAndCanvasesInSortOrder) {
+    image("Under", nullptr, {0, 0}, {200, 200}, kRed);
+    image("Over", nullptr, {50, 0}, {200, 200}, Color{0, 0, 1, 1});
+    SceneObject* top = scene.create_object("Top");
+    top->add_component<Canvas>()->set_sort_order(5);
+    image("OnTop", top, {-50, 0}, {40, 40}, Color{0, 1, 0, 1});
+    draw();
+    EXPECT_TRUE(near_color(at({-80, 0}), kRed));
+    EXPECT_TRUE(near_color(at({80, 0}), Color{0, 0, 1, 1}));
+    EXPECT_TRUE(near_color(at({-50, 0}), Color{0, 1, 0, 1}));
+}
+
+TEST_F(Render, SpritesShowTheirPixelsAndUploadAgainWhenChanged) {
+    // A 2 x 1 texture: left red, right blue.
+    auto tex = Texture::create(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}, "two");
+    Image* img = image("Sprite", nullptr, {0, 0}, {400, 200}, Color::white());
+    img->set_sprite(Sprite::whole(tex));
+    draw();
+    EXPECT_TRUE(near_color(at({-150, 0}), kRed)) << describe(at({-150, 0}));
+    EXPECT_TRUE(near_color(at({150, 0}), Color{0, 0, 1, 1}));
+    tex->set_pixels(2, 1, {0, 255, 0, 255, 0, 255, 0, 255});
+    draw();
+    EXPECT_TRUE(near_color(at({-150, 0}), Color{0, 1, 0, 1})) << describe(at({-150, 0}));
+    // A sprite from an atlas: the right half of the texture only.
+    auto blue = std::make_shared<Sprite>();
+    blue->name = "right";
+    std::vector<std::uint8_t> halves;
+    for (int i = 0; i < 8; ++i)
+        for (std::uint8_t v : {std::uint8_t(i < 4 ? 255 : 0), std::uint8_t(0),
+                               std::uint8_t(i < 4 ? 0 : 255), std::uint8_t(255)})
+            halves.push_back(v);
+    blue->texture = Texture::create(8, 1, halves, "atlas");
+    blue->rect = Rect{4, 0, 4, 1};
+    SpriteAtlas atlas("atlas", {blue});
+    ASSERT_TRUE(img->set_sprite_from_atlas(atlas, "right"));
+    draw();
+    EXPECT_TRUE(near_color(at({-150, 0}), Color{0, 0, 1, 1})) << describe(at({-150, 0}));
+}
+
+TEST_F(Render, FillAmountShowsPartOfTheImage) {
+    struct Case {
+        Image::FillMethod method;
+        int origin;
+        float amount;
+        bool clockwise;
+        Vec2 filled;  // design points relative to the image centre
+        Vec2 empty;
+    } cases[] = {
+        {Image::FillMethod::Horizontal, 0, 0.5f, true, {-50, 0}, {50, 0}},
+        {Image::FillMethod::Horizontal, 1, 0.25f, true, {90, 0}, {-10, 0}},
+        {Image::FillMethod::Vertical, 0, 0.5f, true, {0, -50}, {0, 50}},
+        // From the bottom, clockwise as seen: a quarter covers the bottom-left quadrant.
+        {Image::FillMethod::Radial360, 0, 0.25f, true, {-50, -50}, {50, -50}},
+        {Image::FillMethod::Radial360, 0, 0.25f, false, {50, -50}, {-50, -50}},
+        {Image::FillMethod::Radial360, 2, 0.5f, true, {50, 0}, {-50, 0}},
+        {Image::FillMethod::Radial90, 0, 0.5f, true, {-60, 60}, {60, -60}},
+    };
+    for (const Case& c : cases) {
+        Image* img = image("Fill", nullptr, {0, 0}, {200, 200}, kRed);
+        img->set_type(Image::Type::Filled);
+        img->set_fill_method(c.method);
+        img->set_fill_origin(c.origin);
+        img->set_fill_amount(c.amount);
+        img->set_fill_clockwise(c.clockwise);
+        draw();
+        EXPECT_TRUE(near_color(at(c.filled), kRed))
+            << static_cast<int>(c.method) << "/" << c.origin << " " << describe(at(c.filled));
+        EXPECT_TRUE(near_color(at(c.empty), kBlack))
+            << static_cast<int>(c.method) << "/" << c.origin << " " << describe(at(c.empty));
+        img->object().destroy_immediate();
+    }
+}
+
+TEST_F(Render, ChildOfAMaskIsClippedToIt) {
+    Mask* m = mask("Mask", nullptr, {0, 0}, {200, 200});
+    image("Child", &m->object(), {0, 0}, {600, 600}, kRed);
+    draw();
+    EXPECT_TRUE(near_color(at({0, 0}), kRed));
+    EXPECT_TRUE(near_color(at({95, 95}), kRed));
+    EXPECT_TRUE(near_color(at({105, 0}), kBlack));
+    EXPECT_TRUE(near_color(at({0, -105}), kBlack));
+    EXPECT_EQ(count({-300, -300, 600, 600}, is_red), 200 * 200);
+}
+
+TEST_F(Render, ChildOfAMaskRotatedByThirtyDegreesIsClippedToTheRotatedRectangle) {
+    Mask* m = mask("Mask", nullptr, {0, 0}, {200, 200}, 30);
+    image("Child", &m->object(), {0, 0}, {600, 600}, kRed);
+    draw();
+    EXPECT_TRUE(near_color(at({0, 0}), kRed));
+    // Local (90, 90) rotated by 30 degrees: inside the mask, outside its unrotated square.
+    EXPECT_TRUE(near_color(at({33, 123}), kRed)) << describe(at({33, 123}));
+    // Inside the unrotated square, outside the rotated one.
+    EXPECT_TRUE(near_color(at({95, 95}), kBlack)) << describe(at({95, 95}));
+    EXPECT_TRUE(near_color(at({-95, -95}), kBlack));
+    // The area stays that of the mask (within the antialiased edge).
+    EXPECT_NEAR(count({-300, -300, 600, 600}, [](Color c) { return c.r > 0.5f; }), 200 * 200,
+                4 * 200 * 2);
+}
+
+TEST_F(Render, NestedMasksClipToBoth) {
+    Mask* outer = mask("Outer", nullptr, {0, 0}, {400, 400}, 30);
+    // Axis-aligned within the rotated outer mask: a tall strip on its right side.
+    Mask* inner = mask("Inner", &outer->object(), {100, 0}, {100, 600});
+    image("Child", &inner->object(), {0, 0}, {1000, 1000}, kRed);
+    Mask* plain = mask("Plain", nullptr, {-600, 0}, {100, 100});
+    Mask* plain_inner = mask("PlainInner", &plain->object(), {50, 0}, {100, 100});
+    image("Child2", &plain_inner->object(), {0, 0}, {1000, 1000}, Color{0, 1, 0, 1});
+    draw();
+    // The strip's centre, rotated with the outer mask.
+    const float c30 = std::cos(30 * 3.14159265f / 180), s30 = std::sin(30 * 3.14159265f / 180);
+    auto rotated = [&](Vec2 p) { return Vec2{p.x * c30 - p.y * s30, p.x * s30 + p.y * c30}; };
+    EXPECT_TRUE(near_color(at(rotated({100, 0})), kRed));
+    EXPECT_TRUE(near_color(at(rotated({100, 180})), kRed));
+    EXPECT_TRUE(near_color(at(rotated({100, 220})), kBlack)) << "outside the outer mask";
+    EXPECT_TRUE(near_color(at(rotated({0, 0})), kBlack)) << "outside the inner mask";
+    // Axis-aligned in axis-aligned: the overlap only.
+    EXPECT_TRUE(near_color(at({-575, 0}), Color{0, 1, 0, 1}));
+    EXPECT_TRUE(near_color(at({-625, 0}), kBlack));
+    EXPECT_TRUE(near_color(at({-540, 0}), kBlack));
+}
+
+TEST_F(Render, MaskShowsItsOwnImageOnlyWhenAsked) {
+    Mask* m = mask("Mask", nullptr, {0, 0}, {200, 200});
+    m->object().add_component<Image>()->set_color(Color{0, 0, 1, 1});
+    draw();
+    EXPECT_TRUE(near_color(at({0, 0}), kBlack));
+    m->set_show_graphic(true);
+    draw();
+    EXPECT_TRUE(near_color(at({0, 0}), Color{0, 0, 1, 1}));
+}
+
+TEST_F(Render, CaptureRendersTheSceneIntoANewTexture) {
+    image("White", nullptr, {0, 0}, {1920, 1080}, Color::white());
+    image("Red", nullptr, {480, 270}, {200, 200}, kRed);
+    auto* cam = scene.create_object("UICamera")->add_component<Camera>();
+    cam->clear_color = Color{0, 0, 1, 1};
+    auto shot = display->capture(nullptr, 960, 540);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width(), 960);
+    EXPECT_EQ(shot->height(), 540);
+    EXPECT_TRUE(near_color(shot->pixel(480 + 240, 270 - 135), kRed));
+    EXPECT_TRUE(near_color(shot->pixel(10, 10), Color::white()));
+    // Through a camera no canvas uses: only its clear colour.
+    auto empty = display->capture(cam, 64, 64);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(near_color(empty->pixel(32, 32), Color{0, 0, 1, 1}));
+    // Through the canvas's camera: the scene again; the window's own drawing is unaffected.
+    canvas->get_component<Canvas>()->set_camera(cam);
+    auto seen = display->capture(cam, 192, 108);
+    EXPECT_TRUE(near_color(seen->pixel(96 + 48, 54 - 27), kRed));
+    draw();
+    EXPECT_TRUE(near_color(at({480, 270}), kRed));
+}
+
+TEST_F(Render, ScreenshotWritesAPngOfTheScreen) {
+    image("Red", nullptr, {0, 0}, {300, 300}, kRed);
+    const std::string path = std::string(PELUMO_BINARY_DIR) + "/render_screenshot_test.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(display->screenshot(path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = Texture::decode(std::as_bytes(std::span(bytes)), path);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->width(), 1920);
+    EXPECT_EQ(decoded->height(), 1080);
+    EXPECT_TRUE(near_color(decoded->pixel(960, 540), kRed));
+    EXPECT_TRUE(near_color(decoded->pixel(10, 10), kBlack));
+    auto capture = LogCapture::attach();
+    EXPECT_FALSE(display->screenshot("/nonexistent-dir/shot.png"));
+    EXPECT_TRUE(capture->contains("/nonexistent-dir/shot.png"));
+}
+
+TEST_F(Render, DrawsInTheDrawPhaseOfTheLoop) {
+    image("Red", nullptr, {0, 0}, {300, 300}, kRed);
+    loop.run_frame();
+    EXPECT_GE(display->scene_renderer().drawn_count(), 1u);
+}
+
+}  // namespace
+}  // namespace pelumo::testing
