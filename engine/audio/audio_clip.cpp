@@ -68,7 +68,7 @@ AudioClip::~AudioClip() = default;
 std::shared_ptr<AudioClip> AudioClip::from_bytes(std::span<const std::byte> bytes, std::string name,
                                                  std::string* error) {
     std::string reason;
-    const auto format = read_sound_format(bytes, &reason);
+    auto format = read_sound_format(bytes, &reason);
     if (!format)
         return failed(name, reason, error);
     std::shared_ptr<AudioClip> clip(new AudioClip());
@@ -77,7 +77,9 @@ std::shared_ptr<AudioClip> AudioClip::from_bytes(std::span<const std::byte> byte
     clip->samples_ = format->samples;
     clip->frequency_ = format->frequency;
     clip->channels_ = format->channels;
-    clip->source_.assign(bytes.begin(), bytes.end());
+    clip->decoded_ = std::move(format->decoded);
+    if (!clip->decoded_)
+        clip->source_.assign(bytes.begin(), bytes.end());
     return clip;
 }
 

@@ -1,7 +1,8 @@
 // A sound the pool can play: decoded from WAV or OGG (Vorbis) bytes, with a name and its exact
-// length in seconds (sample frames / rate of the source). Reading the bytes needs no audio
-// device and is safe on any thread; the samples in the mixer's output format are made by the
-// sound pool on the main thread the first time the clip is played or prepared.
+// length in seconds (sample frames / rate of the source). Making a clip needs no audio device
+// and is safe on any thread (a loader may do it on a worker). A WAV clip is converted into the
+// mixer's output format at once; an Ogg clip keeps its bytes until the sound pool decodes it
+// with SDL2_mixer on the main thread, the first time it is played or prepared.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +50,9 @@ private:
     friend class SoundPool;
     AudioClip() = default;
 
-    // Main thread, mixer open: the samples in the mixer's format, decoded on first use (the
-    // source bytes are then dropped). Null with `error` set when they do not decode.
+    // Main thread, mixer open: the samples in the mixer's format, decoded on first use when
+    // they are not yet (the source bytes are then dropped). Null with `error` set when they do
+    // not decode.
     const MixerSamples* mixer_samples(std::string* error) const;
 
     std::string name_;

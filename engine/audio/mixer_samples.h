@@ -1,5 +1,5 @@
-// Samples of a clip in the mixer's output format, owned by the clip and handed to SDL2_mixer as
-// a chunk that the mixer only reads. Made by the sound pool while the mixer is open.
+// Samples of a clip in the mixer's output format (MixerDevice's fixed one), owned by the clip
+// and handed to SDL2_mixer as a chunk that the mixer only reads.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -17,6 +17,11 @@ struct MixerSamples {
     std::vector<std::uint8_t> data;
     Mix_Chunk chunk{};  // points into `data`; not allocated by the mixer
 };
+
+// Converts decoded samples of any SDL format, rate and channel count into the mixer's output
+// format (SDL's converter; no device needed, any thread). Null with `error` set on failure.
+std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const Uint8* samples,
+                                                Uint32 length, std::string* error);
 
 // Decodes WAV or Ogg Vorbis bytes with SDL2_mixer into its output format. Main thread, mixer
 // open. Null with `error` set when they do not decode.

@@ -35,7 +35,7 @@ std::optional<SoundFormat> read_wav(std::span<const std::byte> bytes, std::strin
         *error = std::string("not a readable WAV file: ") + SDL_GetError();
         return std::nullopt;
     }
-    SDL_FreeWAV(buffer);
+    const std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
     const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
     if (frame_bytes <= 0 || spec.freq <= 0) {
         *error = "the WAV file has no sample format";
@@ -46,6 +46,11 @@ std::optional<SoundFormat> read_wav(std::span<const std::byte> bytes, std::strin
     f.samples = length / static_cast<Uint32>(frame_bytes);
     f.frequency = spec.freq;
     f.channels = spec.channels;
+    if (f.samples == 0)
+        return f;
+    f.decoded = convert_for_mixer(spec, buffer, length, error);
+    if (!f.decoded)
+        return std::nullopt;
     return f;
 }
 

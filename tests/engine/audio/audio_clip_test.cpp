@@ -32,6 +32,8 @@ TEST_P(WavLength, ReportsTwoSecondsWithinOneSample) {
     EXPECT_EQ(clip->channels(), spec.channels);
     EXPECT_EQ(clip->samples(), static_cast<std::uint64_t>(2 * spec.rate));
     EXPECT_NEAR(clip->length(), 2.0, 1.0 / spec.rate);
+    // Converted for the mixer (44100 Hz, two 16-bit channels) at once, with no device open.
+    EXPECT_NEAR(clip->memory_bytes() / 4.0 / 44100, 2.0, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
