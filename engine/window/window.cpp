@@ -13,13 +13,11 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
         Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
         return nullptr;
     }
-    int w = options.width, h = options.height;
+    const bool sized = options.width > 0 && options.height > 0;
+    int w = sized ? options.width : (options.headless ? 1920 : 1280);
+    int h = sized ? options.height : (options.headless ? 1080 : 720);
     Uint32 flags = 0;
     if (options.headless) {
-        if (options.width == WindowOptions{}.width && options.height == WindowOptions{}.height) {
-            w = 1920;
-            h = 1080;
-        }
         flags |= SDL_WINDOW_HIDDEN;
     } else {
         flags |= SDL_WINDOW_RESIZABLE;

@@ -19,8 +19,9 @@ namespace pelumo {
 struct WindowOptions {
     bool headless = false;
     bool fullscreen = false;
-    int width = 1280;  // windowed size; headless windows are 1920 x 1080 unless set
-    int height = 720;
+    // 0: 1280 x 720 in a window, 1920 x 1080 headless.
+    int width = 0;
+    int height = 0;
     std::string title = "pelumo";
 };
 
