@@ -1,6 +1,9 @@
 #include "app/app.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -8,17 +11,33 @@
 #include "app/automation/script.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
+#include "engine/assets/asset_system.h"
+#include "engine/audio/sound_pool.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
+#include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
+#include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/text_input.h"
 
 namespace pelumo::app {
+namespace {
+
+// The built-in content pack sits beside the program: <prefix>/bin/pelumo and
+// <prefix>/builtin-content/.
+std::filesystem::path builtin_content_dir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().parent_path() / "builtin-content";
+}
+
+}  // namespace
 
 struct App::Parts {
     Options options;
@@ -28,11 +47,19 @@ struct App::Parts {
     std::unique_ptr<Scene> scene;
     std::unique_ptr<Input> input;
     std::unique_ptr<EventSystem> events;
+    std::unique_ptr<SoundPool> sound;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<AssetSystem> assets;
 
     ~Parts() {
-        // The scene goes before the loop it is hooked into; the log file last.
+        // Users go before what they use: the scene before the assets and the loop it is hooked
+        // into, the network before the loop's queue; the log file last.
+        Services::clear();
         events.reset();
         scene.reset();
+        assets.reset();
+        http.reset();
+        sound.reset();
         loop.reset();
         if (log_file) Log::remove_sink(log_file);
     }
@@ -65,11 +92,26 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     FrameLoop* loop = p->loop.get();
     p->platform->device().set_quit_handler([loop] { loop->request_quit(); });
 
+    const AppConfig& config = p->platform->config();
+    SoundPoolOptions sound;
+    sound.headless = options.headless;
+    p->sound = std::make_unique<SoundPool>(sound);
+    HttpClientConfig http;
+    http.ca_file = config.ca_file;
+    p->http = std::make_unique<HttpClient>(p->loop->queue(), http);
+    AssetSystemConfig assets;
+    assets.builtin_dir = builtin_content_dir();
+    assets.remote_catalog_url = config.catalog_url;
+    assets.cache_dir = p->platform->folders().data / "content";
+    p->assets = std::make_unique<AssetSystem>(assets, p->loop->queue());
+
     register_controls();
     register_sample_components();
     p->scene = std::make_unique<Scene>(p->loop.get());
     p->input = std::make_unique<Input>();
     p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
+    Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
+                       p->platform.get(), p->assets.get(), p->http.get(), p->sound.get()});
 
     auto first = Template::parse(kSampleSceneJson, "SampleScene");
     if (!first || p->scene->load(*first).empty()) {
