@@ -5,7 +5,11 @@
 namespace pelumo {
 
 namespace {
-EventSystem* g_current = nullptr;
+// Live event systems, oldest first; the newest is the current one.
+std::vector<EventSystem*>& live_systems() {
+    static std::vector<EventSystem*> systems;
+    return systems;
+}
 
 bool in_subtree(const SceneObject* o, const SceneObject* root) {
     return o == root || (o && o->is_descendant_of(root));
@@ -20,19 +24,17 @@ EventSystem::EventSystem(Scene& scene, Input& input, FrameLoop* loop)
             process();
         });
     }
-    previous_current_ = g_current;
-    g_current = this;
+    live_systems().push_back(this);
 }
 
 EventSystem::~EventSystem() {
     if (loop_ && FrameLoop::current() == loop_)
         loop_->remove_hook(hook_);
-    if (g_current == this)
-        g_current = previous_current_;
+    std::erase(live_systems(), this);
 }
 
 EventSystem* EventSystem::current() {
-    return g_current;
+    return live_systems().empty() ? nullptr : live_systems().back();
 }
 
 std::vector<SceneObject*> EventSystem::raycast_all(Vec2 p) const {

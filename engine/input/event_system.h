@@ -64,7 +64,6 @@ private:
     FrameLoop* loop_;
     FrameLoop::HookId hook_ = 0;
     std::optional<PointerEventData> data_;
-    EventSystem* previous_current_ = nullptr;
 };
 
 // The nearest object from `from` upwards with an enabled component implementing `Handler`.

@@ -8,7 +8,11 @@
 namespace pelumo {
 
 namespace {
-Scene* g_current = nullptr;
+// Live scenes, oldest first; the newest is the current one.
+std::vector<Scene*>& live_scenes() {
+    static std::vector<Scene*> scenes;
+    return scenes;
+}
 }  // namespace
 
 float Screen::scale() const {
@@ -64,8 +68,7 @@ void Scene::FlatList::compact(std::int32_t Component::*slot) {
 Scene::Scene(FrameLoop* loop) : loop_(loop), world_(SceneObject::create("")) {
     world_->scene_ = this;
     world_->rect_.set_size_delta({0, 0});
-    previous_current_ = g_current;
-    g_current = this;
+    live_scenes().push_back(this);
     if (loop_) {
         hooks_.push_back(loop_->add_hook(FramePhase::Fixed, [this] { fixed_update(); }));
         hooks_.push_back(loop_->add_hook(FramePhase::Update, [this] { update(); }));
@@ -81,12 +84,11 @@ Scene::~Scene() {
     // Every object gets its destroy hooks, roots last to first.
     while (!world_->children_.empty()) world_->children_.back()->destroy_immediate();
     free_buried();
-    if (g_current == this)
-        g_current = previous_current_;
+    std::erase(live_scenes(), this);
 }
 
 Scene* Scene::current() {
-    return g_current;
+    return live_scenes().empty() ? nullptr : live_scenes().back();
 }
 
 SceneObject* Scene::create_object(std::string name, SceneObject* parent) {

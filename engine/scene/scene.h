@@ -140,7 +140,6 @@ private:
     std::vector<std::unique_ptr<SceneObject>> buried_objects_;
     std::vector<std::unique_ptr<Component>> buried_components_;
     std::uint64_t structure_version_ = 1;
-    Scene* previous_current_ = nullptr;
 };
 
 }  // namespace pelumo
