@@ -11,6 +11,7 @@
 #include "engine/assets/io_worker.h"
 #include "engine/assets/sha256.h"
 #include "engine/core/log.h"
+#include "engine/net/http_url.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +100,7 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
 
     // ---- packs ----
     void load_catalogs();
+    void load_builtin();
     PackState* pack(const std::string& id) {
         for (auto& p : packs) {
             if (p.id == id)
@@ -190,8 +192,10 @@ void AssetSystem::Impl::load_catalogs() {
         p.remote = true;
         p.base = config.remote_catalog_url;
         if (!cache) {
-            Log::error("assets: the remote pack \"" + p.id + "\" needs a cache folder");
-        } else if (auto text = cache->read_catalog(p.id)) {
+            Log::error("assets: the remote pack \"" + p.id + "\" needs a cache folder; left out");
+            return load_builtin();
+        }
+        if (auto text = cache->read_catalog(p.id)) {
             std::string error;
             if (auto cat = Catalog::parse(*text, &error)) {
                 p.catalog = std::make_shared<const Catalog>(std::move(*cat));
@@ -202,6 +206,10 @@ void AssetSystem::Impl::load_catalogs() {
         }
         packs.push_back(std::move(p));
     }
+    load_builtin();
+}
+
+void AssetSystem::Impl::load_builtin() {
     if (!config.builtin_dir.empty()) {
         PackState p;
         p.id = kBuiltinPack;
@@ -432,14 +440,15 @@ void AssetSystem::Impl::fetch_catalog(const OpPtr& op, const PackState& p, bool 
             if (!self.lock() || op->done)
                 return;
             if (!result.ok) {
-                std::string why = "cannot fetch the catalogue " + url + ": " + result.error;
+                std::string why =
+                    "cannot fetch the catalogue " + http_url::for_log(url) + ": " + result.error;
                 if (result.status > 0)
                     why += " (status " + std::to_string(result.status) + ")";
                 return fail(op, why);
             }
             std::string error;
             if (!Catalog::parse(result.body, &error)) {
-                return fail(op, "catalogue " + url + " is not usable: " + error);
+                return fail(op, "catalogue " + http_url::for_log(url) + " is not usable: " + error);
             }
             const std::string sha = sha256_hex(result.body);
             then(std::move(result.body), sha);

@@ -40,8 +40,8 @@ class AssetSystem {
 public:
     static constexpr const char* kBuiltinPack = "builtin";
 
-    // `queue` (the frame loop's) must outlive the system. Without `fetchers`, file URLs are
-    // fetched by a FileUrlFetcher and HTTP(S) through the engine's HTTP client.
+    // `queue` (the frame loop's) must outlive the system. Without `fetchers`, HTTP(S) and file
+    // URLs are fetched through an HTTP client of the system's own (default_fetchers.h).
     AssetSystem(AssetSystemConfig config, MainThreadQueue& queue,
                 std::vector<std::shared_ptr<ContentFetcher>> fetchers = {},
                 const AssetTypeRegistry& registry = AssetTypeRegistry::global());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/net/http_url.h"
+
 namespace pelumo {
 
 BundleDownloader::BundleDownloader(const DeviceCache* cache, IoWorker& worker,
@@ -158,7 +160,7 @@ void BundleDownloader::download_finished(const std::string& digest, std::uint64_
     downloads_.erase(it);
     const std::string why = error.empty() ? std::string()
                                           : "bundle \"" + d.source.bundle.name + "\" from " +
-                                                d.source.url + ": " + error;
+                                                http_url::for_log(d.source.url) + ": " + error;
     for (RequestId w : d.waiters) {
         auto r = requests_.find(w);
         if (r == requests_.end())

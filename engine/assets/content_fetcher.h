@@ -1,6 +1,6 @@
 // How the asset system fetches catalogues and bundles: to memory or to a file, with progress and
-// cancellation, completions delivered on the main thread. Backends: local file URLs
-// (file_url_fetcher.h) and HTTP(S) through the engine's HTTP client (http_content_fetcher.h).
+// cancellation, completions delivered on the main thread. The engine's backend is the HTTP
+// client (http_content_fetcher.h), which also reads local file URLs.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,6 @@ public:
     virtual void cancel(Id id) = 0;
 };
 
-// The path of a "file://" URL ("file:///a/b%20c" → "/a/b c"); empty for anything else.
-std::filesystem::path file_url_path(const std::string& url);
 // `relative` resolved against the folder of `base` ("http://h/c/catalog.json" + "b/x" →
 // "http://h/c/b/x"); an absolute `relative` URL is returned as it is.
 std::string resolve_url(const std::string& base, const std::string& relative);

@@ -1,5 +1,6 @@
-// The fetchers an asset system uses unless it is given others: local file URLs, and HTTP(S)
-// through the engine's HTTP client.
+// The fetchers an asset system uses unless it is given others: HTTP(S) and local file URLs
+// through an HTTP client of its own (default configuration: the system's certificate store). An
+// app with a configured CA file passes an HttpContentFetcher over its own client instead.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Decoders of the asset kinds the engine knows: text, data containers, sprites, sprite atlases.
+// Decoders of the asset system's own kinds: text, data containers, sprites, sprite atlases.
 #include <string>
 
 #include "engine/assets/asset_type_registry.h"
@@ -114,12 +114,8 @@ void register_engine_asset_types(AssetTypeRegistry& registry) {
     registry.add<DataAsset>("data", decode_data);
     registry.add<Sprite>("sprite", decode_sprite);
     registry.add<SpriteAtlas>("atlas", decode_atlas);
-#ifdef PELUMO_HAVE_SCENE
     register_scene_asset_types(registry);
-#endif
-#ifdef PELUMO_HAVE_AUDIO
     register_audio_asset_types(registry);
-#endif
 }
 
 }  // namespace pelumo

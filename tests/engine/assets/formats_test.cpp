@@ -144,9 +144,6 @@ TEST(ContentUrls, ResolveRelativeToTheCatalogue) {
               "http://h:1/content/bundles/a.bundle");
     EXPECT_EQ(resolve_url("http://h/c/catalog.json?v=2", "b"), "http://h/c/b");
     EXPECT_EQ(resolve_url("http://h/c/catalog.json", "https://cdn/x"), "https://cdn/x");
-    EXPECT_EQ(file_url_path("file:///tmp/a%20b/c.json"), "/tmp/a b/c.json");
-    EXPECT_EQ(file_url_path("file://localhost/x"), "/x");
-    EXPECT_TRUE(file_url_path("http://x/y").empty());
 }
 
 }  // namespace
