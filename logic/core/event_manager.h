@@ -28,45 +28,23 @@ public:
 
     // Adds to the id's handlers like the other add operations, despite its name.
     static void AddListenerSingle(int eventType, Callback<> handler) { Add(eventType, handler); }
-    template <class T>
-    static void AddListener(int eventType, Callback<T> handler) {
+    // AddListener<T>, AddListener<T, U>, AddListener<T, U, V>.
+    template <class T, class... More>
+    static void AddListener(int eventType, Callback<T, More...> handler) {
+        static_assert(sizeof...(More) <= 2, "handlers take at most three arguments");
         Add(eventType, handler);
     }
-    template <class T, class U>
-    static void AddListener(int eventType, Callback<T, U> handler) {
-        Add(eventType, handler);
-    }
-    template <class T, class U, class V>
-    static void AddListener(int eventType, Callback<T, U, V> handler) {
-        Add(eventType, handler);
-    }
-
-    static void RemoveListener(int eventType, Callback<> handler) { Remove(eventType, handler); }
-    template <class T>
-    static void RemoveListener(int eventType, Callback<T> handler) {
+    // RemoveListener with a handler of no to three arguments.
+    template <class... Args>
+    static void RemoveListener(int eventType, Callback<Args...> handler) {
+        static_assert(sizeof...(Args) <= 3, "handlers take at most three arguments");
         Remove(eventType, handler);
     }
-    template <class T, class U>
-    static void RemoveListener(int eventType, Callback<T, U> handler) {
-        Remove(eventType, handler);
-    }
-    template <class T, class U, class V>
-    static void RemoveListener(int eventType, Callback<T, U, V> handler) {
-        Remove(eventType, handler);
-    }
-
-    static void Broadcast(int eventType) { Send<>(eventType); }
-    template <class T>
-    static void Broadcast(int eventType, T arg1) {
-        Send<T>(eventType, std::move(arg1));
-    }
-    template <class T, class U>
-    static void Broadcast(int eventType, T arg1, U arg2) {
-        Send<T, U>(eventType, std::move(arg1), std::move(arg2));
-    }
-    template <class T, class U, class V>
-    static void Broadcast(int eventType, T arg1, U arg2, V arg3) {
-        Send<T, U, V>(eventType, std::move(arg1), std::move(arg2), std::move(arg3));
+    // Broadcast(id), Broadcast<T>(id, a), Broadcast<T, U>(id, a, b), Broadcast<T, U, V>(...).
+    template <class... Args>
+    static void Broadcast(int eventType, Args... args) {
+        static_assert(sizeof...(Args) <= 3, "broadcasts carry at most three arguments");
+        Send<Args...>(eventType, std::move(args)...);
     }
 
     // Ids that Cleanup keeps (duplicates allowed).
