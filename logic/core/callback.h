@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "logic/core/type_name.h"
@@ -22,12 +23,13 @@ template <class... Args>
 class Callback {
 public:
     Callback() = default;
-    template <class R>
-    Callback(R* receiver, void (R::*operation)(Args...))
-        : list_{std::make_shared<Member<R, void (R::*)(Args...)>>(receiver, operation)} {}
-    template <class R>
-    Callback(R* receiver, void (R::*operation)(Args...) const)
-        : list_{std::make_shared<Member<R, void (R::*)(Args...) const>>(receiver, operation)} {}
+    // A receiver and one of its operations (also one declared on a base class of R).
+    template <class R, class C, class = std::enable_if_t<std::is_base_of_v<C, R>>>
+    Callback(R* receiver, void (C::*operation)(Args...))
+        : list_{std::make_shared<Member<C, void (C::*)(Args...)>>(receiver, operation)} {}
+    template <class R, class C, class = std::enable_if_t<std::is_base_of_v<C, R>>>
+    Callback(R* receiver, void (C::*operation)(Args...) const)
+        : list_{std::make_shared<Member<C, void (C::*)(Args...) const>>(receiver, operation)} {}
     Callback(void (*function)(Args...)) {
         if (function)
             list_.push_back(std::make_shared<Free>(function));

@@ -103,6 +103,18 @@ TEST_F(EventManagerTest, AFreshlyBuiltEqualHandlerRemovesTheRegisteredOne) {
     EXPECT_EQ(calls, std::vector<std::string>{"B:1"});
 }
 
+struct DerivedReceiver : Receiver {};
+
+TEST_F(EventManagerTest, AnOperationOfABaseClassIsTheSameHandlerThroughEitherPointer) {
+    DerivedReceiver d;
+    d.calls = &calls;
+    d.name = "D";
+    EventManager::AddListener<int>(512, Callback<int>(&d, &Receiver::OnInt));
+    EventManager::RemoveListener<int>(512,
+                                      Callback<int>(static_cast<Receiver*>(&d), &Receiver::OnInt));
+    EXPECT_FALSE(EventManager::HasEvent(512));
+}
+
 TEST_F(EventManagerTest, AHandlerAddedTwiceRunsTwiceAndOneRemovalTakesTheLastOccurrence) {
     EventManager::AddListener<int>(506, Callback<int>(&a, &Receiver::OnInt));
     EventManager::AddListener<int>(506, Callback<int>(&b, &Receiver::OnInt));
