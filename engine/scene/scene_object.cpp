@@ -135,6 +135,11 @@ SceneObject* SceneObject::add_child(std::unique_ptr<SceneObject> child) {
                    "\" is already in a tree; move it with set_parent");
         return nullptr;
     }
+    if (destroyed_) {
+        Log::error("SceneObject::add_child: \"" + name_ + "\" is destroyed; \"" + child->name_ +
+                   "\" is dropped");
+        return nullptr;
+    }
     SceneObject* raw = child.get();
     raw->parent_ = this;
     children_.push_back(std::move(child));

@@ -127,6 +127,18 @@ TEST_F(Tree, ReferencesKnowWhenTheObjectIsGone) {
     EXPECT_EQ(canvas->child_count(), 0u);
 }
 
+TEST_F(Tree, NothingJoinsADestroyedObject) {
+    auto log = LogCapture::attach();
+    Log::set_stderr(false);
+    panel->destroy_immediate();
+    EXPECT_EQ(panel->scene(), &scene) << "still readable until the end of the phase";
+    EXPECT_EQ(panel->create_child("Late"), nullptr);
+    EXPECT_EQ(scene.create_object("Late", panel), nullptr);
+    EXPECT_TRUE(log->contains("is destroyed"));
+    Log::set_stderr(true);
+    scene.end_of_frame();
+}
+
 TEST_F(Tree, RelativePaths) {
     SceneObject* title = panel->find("Title");
     EXPECT_EQ(panel->relative_path_to(button).value(), "Group/Button");
