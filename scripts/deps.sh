@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # engine
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libvorbis-dev
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
   libcurl4-openssl-dev libssl-dev libsodium-dev nlohmann-json3-dev libcli11-dev
   # reference server

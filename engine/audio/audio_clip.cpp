@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "engine/audio/mixer_samples.h"
-#include "engine/audio/sound_format.h"
+#include "engine/audio/sound_decoder.h"
 #include "engine/core/log.h"
 
 namespace pelumo {
@@ -68,18 +68,16 @@ AudioClip::~AudioClip() = default;
 std::shared_ptr<AudioClip> AudioClip::from_bytes(std::span<const std::byte> bytes, std::string name,
                                                  std::string* error) {
     std::string reason;
-    auto format = read_sound_format(bytes, &reason);
-    if (!format)
+    auto decoded = decode_sound(bytes, &reason);
+    if (!decoded)
         return failed(name, reason, error);
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = std::move(name);
-    clip->encoding_ = format->encoding;
-    clip->samples_ = format->samples;
-    clip->frequency_ = format->frequency;
-    clip->channels_ = format->channels;
-    clip->decoded_ = std::move(format->decoded);
-    if (!clip->decoded_)
-        clip->source_.assign(bytes.begin(), bytes.end());
+    clip->encoding_ = decoded->encoding;
+    clip->samples_ = decoded->samples;
+    clip->frequency_ = decoded->frequency;
+    clip->channels_ = decoded->channels;
+    clip->mixed_ = std::move(decoded->mixed);
     return clip;
 }
 
@@ -99,22 +97,7 @@ std::shared_ptr<AudioClip> AudioClip::load_file(std::string_view url_or_path, st
 }
 
 std::size_t AudioClip::memory_bytes() const {
-    return decoded_ ? decoded_->data.size() : source_.size();
-}
-
-const MixerSamples* AudioClip::mixer_samples(std::string* error) const {
-    if (decoded_)
-        return decoded_.get();
-    if (source_.empty()) {
-        *error = decode_error_;
-        return nullptr;
-    }
-    decoded_ = decode_for_mixer(source_, &decode_error_);
-    if (!decoded_)
-        *error = decode_error_;
-    source_.clear();
-    source_.shrink_to_fit();
-    return decoded_.get();
+    return mixed_->data.size();
 }
 
 }  // namespace pelumo

@@ -29,6 +29,8 @@ std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const
         *error = std::string("its samples cannot be converted: ") + SDL_GetError();
         return nullptr;
     }
+    // Whole frames only.
+    length -= length % static_cast<Uint32>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
     if (built == 0)
         return wrap(std::vector<std::uint8_t>(samples, samples + length));
     std::vector<std::uint8_t> data(static_cast<std::size_t>(length) *
@@ -42,23 +44,6 @@ std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const
     }
     data.resize(static_cast<std::size_t>(cvt.len_cvt));
     data.shrink_to_fit();
-    return wrap(std::move(data));
-}
-
-std::unique_ptr<MixerSamples> decode_for_mixer(std::span<const std::byte> bytes,
-                                               std::string* error) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        *error = "the sound is too large";
-        return nullptr;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* loaded = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!loaded) {
-        *error = std::string("the mixer cannot decode it: ") + Mix_GetError();
-        return nullptr;
-    }
-    std::vector<std::uint8_t> data(loaded->abuf, loaded->abuf + loaded->alen);
-    Mix_FreeChunk(loaded);
     return wrap(std::move(data));
 }
 

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,5 @@ struct MixerSamples {
 // format (SDL's converter; no device needed, any thread). Null with `error` set on failure.
 std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const Uint8* samples,
                                                 Uint32 length, std::string* error);
-
-// Decodes WAV or Ogg Vorbis bytes with SDL2_mixer into its output format. Main thread, mixer
-// open. Null with `error` set when they do not decode.
-std::unique_ptr<MixerSamples> decode_for_mixer(std::span<const std::byte> bytes,
-                                               std::string* error);
 
 }  // namespace pelumo

@@ -113,31 +113,14 @@ std::string SoundPool::driver() const {
     return silent() ? std::string() : device_->driver();
 }
 
-const Mix_Chunk* SoundPool::chunk_of(const AudioClip& clip) {
-    std::string error;
-    const MixerSamples* samples = clip.mixer_samples(&error);
-    if (!samples) {
-        Log::error("sound pool: clip \"" + clip.name() + "\" does not decode: " + error);
-        return nullptr;
-    }
-    return &samples->chunk;
-}
-
-std::optional<SoundId> SoundPool::before_start(const AudioClip* clip, const Mix_Chunk*& chunk) {
+std::optional<SoundId> SoundPool::before_start(const AudioClip* clip) {
     if (!clip) {
         Log::error("sound pool: no clip to play");
         return kNoSound;
     }
     if (silent())
         return next_id();
-    chunk = chunk_of(*clip);
-    if (!chunk)
-        return kNoSound;
     return std::nullopt;
-}
-
-bool SoundPool::prepare(const AudioClip& clip) {
-    return !silent() && chunk_of(clip);
 }
 
 bool SoundPool::channel_plays(int channel) const {
@@ -184,16 +167,17 @@ void SoundPool::apply_item_volume(int channel) {
     Mix_Volume(channel, mixer_volume(slots_[static_cast<std::size_t>(channel)].volume));
 }
 
-SoundId SoundPool::start(int channel, std::shared_ptr<const AudioClip> clip, const Mix_Chunk* chunk,
-                         SoundGroup group, float volume, int loops, int fade_ms) {
+SoundId SoundPool::start(int channel, std::shared_ptr<const AudioClip> clip, SoundGroup group,
+                         float volume, int loops, int fade_ms) {
     if (channel_plays(channel))
         halt(channel);
     // A finished channel drops its effects, so the gain goes on before every start.
     Mix_RegisterEffect(channel, apply_group_gain, nullptr, &group_gain_[group_index(group)]);
     Slot& slot = slots_[static_cast<std::size_t>(channel)];
     slot = Slot{next_id(), clamp_volume(volume), std::move(clip)};
-    // The mixer only reads the chunk; its samples belong to the clip this slot holds.
-    auto* mixable = const_cast<Mix_Chunk*>(chunk);
+    // The mixer only reads the chunk; its samples belong to the clip this slot holds, which
+    // therefore lives while the channel plays it.
+    auto* mixable = &slot.clip->mixed_->chunk;
     const bool quiet_start = paused_ && fade_ms <= 0;
     Mix_Volume(channel, quiet_start ? 0 : mixer_volume(slot.volume));
     const int started = fade_ms > 0 ? Mix_FadeInChannel(channel, mixable, loops, fade_ms)
@@ -219,18 +203,16 @@ SoundId SoundPool::play(std::shared_ptr<const AudioClip> clip, SoundGroup group,
         Log::error("sound pool: music plays through play_music");
         return kNoSound;
     }
-    const Mix_Chunk* chunk = nullptr;
-    if (const auto early = before_start(clip.get(), chunk))
+    if (const auto early = before_start(clip.get()))
         return *early;
     const int channel = free_channel(group);
     if (channel < 0)
         return kNoSound;
-    return start(channel, std::move(clip), chunk, group, volume, loop ? -1 : 0, 0);
+    return start(channel, std::move(clip), group, volume, loop ? -1 : 0, 0);
 }
 
 SoundId SoundPool::play_music(std::shared_ptr<const AudioClip> clip, float volume) {
-    const Mix_Chunk* chunk = nullptr;
-    if (const auto early = before_start(clip.get(), chunk))
+    if (const auto early = before_start(clip.get()))
         return *early;
     const int fade_ms = music_fade_ms();
     const GroupRange& music = groups_[group_index(SoundGroup::Music)];
@@ -242,7 +224,7 @@ SoundId SoundPool::play_music(std::shared_ptr<const AudioClip> clip, float volum
     }
     stop_music();
     music_channel_ = next;
-    const SoundId id = start(next, std::move(clip), chunk, SoundGroup::Music, volume, -1, fade_ms);
+    const SoundId id = start(next, std::move(clip), SoundGroup::Music, volume, -1, fade_ms);
     if (id == kNoSound)
         music_channel_ = -1;
     return id;

@@ -24,8 +24,6 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/mixer_device.h"
 
-struct Mix_Chunk;
-
 namespace pelumo {
 
 enum class SoundGroup { Music, Sound, Interface };
@@ -59,7 +57,7 @@ public:
     std::string driver() const;
 
     // Starts `clip` looping as the music track, fading in; the track playing before fades out
-    // over the same time. kNoSound for a null clip or one that does not decode.
+    // over the same time. kNoSound for a null clip.
     SoundId play_music(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
     // Fades the music out.
     void stop_music();
@@ -68,7 +66,7 @@ public:
 
     // Plays `clip` once (or looping) on a free channel of the sound or interface group; when
     // every channel of the group is busy the item that started first is stopped for it.
-    // kNoSound for a null clip, one that does not decode, or the music group.
+    // kNoSound for a null clip or the music group.
     SoundId play(std::shared_ptr<const AudioClip> clip, SoundGroup group = SoundGroup::Sound,
                  float volume = 1.0f, bool loop = false);
     // Stops the item now and frees its channel (a music track too, without fade). False when
@@ -93,10 +91,6 @@ public:
     void resume_all();
     bool paused() const { return paused_; }
 
-    // Decodes the clip for the mixer now, so its first play costs nothing. False when it does
-    // not decode (logged) or the pool is silent.
-    bool prepare(const AudioClip& clip);
-
 private:
     struct Slot {
         SoundId id = kNoSound;
@@ -108,13 +102,12 @@ private:
         int count = 0;
     };
 
-    const Mix_Chunk* chunk_of(const AudioClip& clip);
-    // What a play call answers before it starts anything: kNoSound without a clip or when it
-    // does not decode, a fresh id when silent; nothing (and `chunk` set) when it can start.
-    std::optional<SoundId> before_start(const AudioClip* clip, const Mix_Chunk*& chunk);
+    // What a play call answers before it starts anything: kNoSound without a clip, a fresh id
+    // when silent; nothing when it can start.
+    std::optional<SoundId> before_start(const AudioClip* clip);
     int free_channel(SoundGroup group);
-    SoundId start(int channel, std::shared_ptr<const AudioClip> clip, const Mix_Chunk* chunk,
-                  SoundGroup group, float volume, int loops, int fade_ms);
+    SoundId start(int channel, std::shared_ptr<const AudioClip> clip, SoundGroup group,
+                  float volume, int loops, int fade_ms);
     void halt(int channel);
     int music_fade_ms() const;
     bool channel_plays(int channel) const;

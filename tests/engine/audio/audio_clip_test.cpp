@@ -60,6 +60,7 @@ TEST(OggLength, ReportsTwoSecondsWithinOneSample) {
         EXPECT_EQ(clip->frequency(), c.rate);
         EXPECT_EQ(clip->channels(), c.channels);
         EXPECT_NEAR(clip->length(), 2.0, 1.0 / c.rate) << c.rate;
+        EXPECT_NEAR(clip->memory_bytes() / 4.0 / 44100, 2.0, 0.01);
     }
 }
 
@@ -86,8 +87,8 @@ TEST(ClipBytes, RefusesWhatIsNoSoundAndLogsTheName) {
         {"text", bytes_of("hello, not a sound"), "not a WAV or Ogg"},
         {"cut wav", cut_wav, "WAV"},
         {"silent wav", no_samples, "no samples"},
-        {"cut ogg", bytes_of("OggS\0"), "cut short"},
-        {"opus", opus, "Opus"},
+        {"cut ogg", bytes_of("OggS\0"), "not a readable Ogg Vorbis"},
+        {"opus", opus, "not a readable Ogg Vorbis"},
     };
     for (const Case& c : cases) {
         auto log = LogCapture::attach();
@@ -144,43 +145,37 @@ TEST(ClipFiles, LocalPathFromUrl) {
     }
 }
 
-// Decoding into the mixer's format (44100 Hz stereo 16-bit) keeps the length: a 2 s clip
-// becomes 2 s of output whatever its own rate and channels.
-TEST(ClipDecoding, MixerSamplesKeepTheLength) {
-    SoundPool pool(testing::headless_options());
-    ASSERT_FALSE(pool.silent());
-    std::vector<std::shared_ptr<AudioClip>> clips = {
-        AudioClip::from_bytes(make_wav({44100, 1}), "a"),
-        AudioClip::from_bytes(make_wav({22050, 2}), "b")};
-    testing::ScratchFolder dir;
-    if (testing::have_sox() && testing::make_ogg(dir / "c.ogg", 22050, 1, 2.0)) {
-        clips.push_back(AudioClip::from_bytes(testing::read_file(dir / "c.ogg"), "c"));
-    }
-    const double output_frame_bytes = 4;  // two 16-bit channels
-    for (const auto& clip : clips) {
-        ASSERT_TRUE(clip);
-        ASSERT_TRUE(pool.prepare(*clip)) << clip->name();
-        const double seconds = clip->memory_bytes() / output_frame_bytes / 44100.0;
-        EXPECT_NEAR(seconds, 2.0, 0.01) << clip->name();
-    }
-}
-
-TEST(ClipDecoding, CorruptOggIsRefusedWhenPlayed) {
+TEST(ClipBytes, DamagedOggIsRefused) {
     if (!testing::have_sox())
         GTEST_SKIP() << "sox is not installed";
     testing::ScratchFolder dir;
-    ASSERT_TRUE(testing::make_ogg(dir / "t.ogg", 44100, 1, 1.0));
-    auto bytes = testing::read_file(dir / "t.ogg");
-    // Keep the first page (the identification header) and the last page's position; spoil the
-    // setup header between them.
-    for (std::size_t i = 120; i < bytes.size() / 2; ++i) bytes[i] = std::byte{0x5a};
-    const auto clip = AudioClip::from_bytes(bytes, "spoiled");
-    ASSERT_TRUE(clip);
-    SoundPool pool(testing::headless_options());
+    ASSERT_TRUE(testing::make_ogg(dir / "t.ogg", 44100, 1, 4.0));
+    const auto good = testing::read_file(dir / "t.ogg");
+    ASSERT_TRUE(AudioClip::from_bytes(good, "t"));
+    // Cut inside its last audio page, and with the setup header spoiled.
+    const std::vector<std::byte> cut(good.begin(), good.end() - 300);
+    auto spoiled = good;
+    for (std::size_t i = 120; i < spoiled.size() / 2; ++i) spoiled[i] = std::byte{0x5a};
     auto log = LogCapture::attach();
-    EXPECT_EQ(pool.play(clip), kNoSound);
-    EXPECT_FALSE(pool.prepare(*clip));
-    EXPECT_TRUE(log->contains("\"spoiled\" does not decode"));
+    const auto from_cut = AudioClip::from_bytes(cut, "cut");
+    // A cut stream decodes up to the cut: its length is what is there, not what the file
+    // was meant to hold.
+    ASSERT_TRUE(from_cut);
+    EXPECT_GT(from_cut->length(), 1.0);
+    EXPECT_LT(from_cut->length(), 4.0);
+    EXPECT_FALSE(AudioClip::from_bytes(spoiled, "spoiled"));
+    EXPECT_TRUE(log->contains("\"spoiled\""));
+}
+
+// A clip made with no pool open plays in a pool opened later, and in the next one too.
+TEST(ClipDecoding, ClipsOutliveThePools) {
+    const auto clip = AudioClip::from_bytes(make_wav({22050, 2, 2.0}), "b");
+    ASSERT_TRUE(clip);
+    for (int i = 0; i < 2; ++i) {
+        SoundPool pool(testing::headless_options());
+        ASSERT_FALSE(pool.silent());
+        EXPECT_TRUE(pool.is_playing(pool.play(clip)));
+    }
 }
 
 }  // namespace
