@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/automation/runner.h"
+#include "app/graphics_driver_leaks.h"
 #include "app/automation/script.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
@@ -19,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
+#include "engine/render/display.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
@@ -47,6 +49,7 @@ struct App::Parts {
     std::unique_ptr<Scene> scene;
     std::unique_ptr<Input> input;
     std::unique_ptr<EventSystem> events;
+    std::unique_ptr<Display> display;
     std::unique_ptr<SoundPool> sound;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AssetSystem> assets;
@@ -56,6 +59,7 @@ struct App::Parts {
         // into, the network before the loop's queue; the log file last.
         Services::clear();
         events.reset();
+        display.reset();
         scene.reset();
         assets.reset();
         http.reset();
@@ -109,6 +113,16 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     register_sample_components();
     p->scene = std::make_unique<Scene>(p->loop.get());
     p->input = std::make_unique<Input>();
+    // The display's Poll hook feeds input, so it comes before the event system's.
+    WindowOptions window;
+    window.headless = options.headless;
+    window.fullscreen = options.fullscreen;
+    p->display = Display::open(window, *p->loop, p->input.get());
+    if (!p->display) {
+        error = "no window or renderer could be opened (see the log)";
+        return nullptr;
+    }
+    keep_graphics_drivers_loaded();
     p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
                        p->platform.get(), p->assets.get(), p->http.get(), p->sound.get()});
@@ -131,6 +145,14 @@ int App::run() {
         return 0;
     }
     automation::RunnerHooks hooks;
+    Display* display = p.display.get();
+    hooks.screenshot = [display](const std::string& file) -> std::string {
+        std::error_code ec;
+        const auto parent = std::filesystem::path(file).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (!display->screenshot(file)) return "cannot write the screenshot " + file;
+        return {};
+    };
     hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
         auto* input = o.get_component<TextInput>();
         if (!input) return o.path() + " is not a text input";

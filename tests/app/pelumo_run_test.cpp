@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/run_process.h"
@@ -11,7 +13,11 @@ using testing::run_process;
 using testing::TempDir;
 
 // Runs the real app headless on the simulated clock with a script on standard input.
-testing::ProcessResult run_app(const TempDir& dir, const std::string& script) {
+// "@DIR@" in the script stands for the test's folder.
+testing::ProcessResult run_app(const TempDir& dir, std::string script) {
+    for (auto at = script.find("@DIR@"); at != std::string::npos; at = script.find("@DIR@")) {
+        script.replace(at, 5, dir.path());
+    }
     return run_process({PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir",
                         dir.file("data"), "--cache-dir", dir.file("cache"), "--log",
                         dir.file("run.log"), "--script", dir.write("run.script", script)});
@@ -28,6 +34,7 @@ press UI/CountButton
 release
 expect-text UI/Counter 3
 tree UI/CountButton
+screenshot @DIR@/shots/sample.png
 quit
 tap UI/Missing
 )");
@@ -35,6 +42,10 @@ tap UI/Missing
     EXPECT_NE(r.output.find("UI/CountButton + Image Button"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("UI/CountButton/Label + Text"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("was reached"), std::string::npos) << r.output;
+    std::ifstream png(dir.file("shots/sample.png"), std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG") << "no screenshot written";
 }
 
 TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
