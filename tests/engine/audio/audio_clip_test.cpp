@@ -174,7 +174,7 @@ TEST(ClipDecoding, ClipsOutliveThePools) {
     for (int i = 0; i < 2; ++i) {
         SoundPool pool(testing::headless_options());
         ASSERT_FALSE(pool.silent());
-        EXPECT_TRUE(pool.is_playing(pool.play(clip)));
+        EXPECT_TRUE(pool.is_playing(pool.play(clip, SoundGroup::Sound, 1, true)));
     }
 }
 

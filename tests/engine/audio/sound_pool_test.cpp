@@ -1,6 +1,6 @@
-// The sound pool on SDL's dummy driver (the device consumes sound in real time, so a 2 s clip
-// plays for the whole of a test): ids, stopping by id, a full group, music, volumes, pause,
-// and running silent when no device opens.
+// The sound pool on SDL's dummy driver: ids, stopping by id, a full group, music, volumes,
+// pause, and running silent when no device opens. The device consumes sound in real time, so
+// the items here loop: they play until stopped, however slow the machine.
 #include "engine/audio/sound_pool.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,11 @@ std::shared_ptr<AudioClip> long_clip(const char* name = "long") {
     return AudioClip::from_bytes(testing::make_wav({22050, 1, 2.0}), name);
 }
 
+SoundId looping(SoundPool& pool, const std::shared_ptr<AudioClip>& clip,
+                SoundGroup group = SoundGroup::Sound) {
+    return pool.play(clip, group, 1.0f, true);
+}
+
 TEST(SoundPool, OpensOnTheDummyDriverHeadless) {
     SoundPool pool(testing::headless_options());
     EXPECT_FALSE(pool.silent());
@@ -29,8 +34,8 @@ TEST(SoundPool, IdsAreFreshForEveryItemAndNeverReused) {
     const auto clip = long_clip();
     std::vector<SoundId> ids;
     for (int i = 0; i < 3; ++i) {
-        ids.push_back(pool.play(clip));
-        ids.push_back(pool.play(clip, SoundGroup::Interface));
+        ids.push_back(looping(pool, clip));
+        ids.push_back(looping(pool, clip, SoundGroup::Interface));
         ids.push_back(pool.play_music(clip));
         pool.stop(ids[ids.size() - 3]);
     }
@@ -43,7 +48,7 @@ TEST(SoundPool, IdsAreFreshForEveryItemAndNeverReused) {
 TEST(SoundPool, StopByIdFreesTheChannelAtOnce) {
     SoundPool pool(testing::headless_options(3));
     const auto clip = long_clip();
-    const SoundId a = pool.play(clip), b = pool.play(clip), c = pool.play(clip);
+    const SoundId a = looping(pool, clip), b = looping(pool, clip), c = looping(pool, clip);
     ASSERT_EQ(pool.playing_count(SoundGroup::Sound), 3);
 
     EXPECT_TRUE(pool.stop(b));
@@ -53,7 +58,7 @@ TEST(SoundPool, StopByIdFreesTheChannelAtOnce) {
 
     // The freed channel takes the next sound: nothing else is pushed out.
     auto log = LogCapture::attach();
-    const SoundId d = pool.play(clip);
+    const SoundId d = looping(pool, clip);
     EXPECT_TRUE(pool.is_playing(a));
     EXPECT_TRUE(pool.is_playing(c));
     EXPECT_TRUE(pool.is_playing(d));
@@ -64,10 +69,10 @@ TEST(SoundPool, StopByIdFreesTheChannelAtOnce) {
 TEST(SoundPool, AFullGroupStopsItsOldestItemOnly) {
     SoundPool pool(testing::headless_options(2));
     const auto clip = long_clip();
-    const SoundId ui = pool.play(clip, SoundGroup::Interface);
-    const SoundId a = pool.play(clip), b = pool.play(clip);
+    const SoundId ui = looping(pool, clip, SoundGroup::Interface);
+    const SoundId a = looping(pool, clip), b = looping(pool, clip);
     auto log = LogCapture::attach();
-    const SoundId c = pool.play(clip);
+    const SoundId c = looping(pool, clip);
     EXPECT_TRUE(log->contains("every sound channel is busy"));
     EXPECT_FALSE(pool.is_playing(a));
     EXPECT_TRUE(pool.is_playing(b));
@@ -79,7 +84,7 @@ TEST(SoundPool, AFullGroupStopsItsOldestItemOnly) {
 TEST(SoundPool, GroupsStopApart) {
     SoundPool pool(testing::headless_options());
     const auto clip = long_clip();
-    const SoundId s = pool.play(clip), ui = pool.play(clip, SoundGroup::Interface);
+    const SoundId s = looping(pool, clip), ui = looping(pool, clip, SoundGroup::Interface);
     const SoundId m = pool.play_music(clip);
     pool.stop_group(SoundGroup::Sound);
     EXPECT_FALSE(pool.is_playing(s));
@@ -144,11 +149,11 @@ TEST(SoundPool, VolumesAreKeptClamped) {
 TEST(SoundPool, PauseKeepsItemsAndStartsNewOnesPaused) {
     SoundPool pool(testing::headless_options());
     const auto clip = long_clip();
-    const SoundId a = pool.play(clip);
+    const SoundId a = looping(pool, clip);
     pool.pause_all();
     EXPECT_TRUE(pool.paused());
     EXPECT_TRUE(pool.is_playing(a));
-    const SoundId b = pool.play(clip);
+    const SoundId b = looping(pool, clip);
     EXPECT_TRUE(pool.is_playing(b));
     pool.resume_all();
     EXPECT_FALSE(pool.paused());
@@ -166,7 +171,7 @@ TEST(SilentPool, NoDeviceLogsOnceAndAnswersWithoutSound) {
     EXPECT_EQ(log->count("running silent"), 1u);
 
     const auto clip = long_clip();
-    const SoundId a = pool.play(clip);
+    const SoundId a = looping(pool, clip);
     const SoundId b = pool.play_music(clip);
     EXPECT_GT(a, 0);
     EXPECT_GT(b, a);
@@ -183,7 +188,7 @@ TEST(SilentPool, NoDeviceLogsOnceAndAnswersWithoutSound) {
 TEST(SilentPool, ASecondPoolRunsSilentAndTheFirstKeepsPlaying) {
     SoundPool first(testing::headless_options());
     const auto clip = long_clip();
-    const SoundId a = first.play(clip);
+    const SoundId a = looping(first, clip);
     auto log = LogCapture::attach();
     {
         SoundPool second(testing::headless_options());
