@@ -141,6 +141,39 @@ TEST_F(HitTest, ARotatedButtonIsHitInsideItsTurnedRectangle) {
     EXPECT_EQ(events.raycast(window({90, 0})), nullptr);
 }
 
+TEST_F(HitTest, ARotatedMaskClipsAlongItsTurnedEdges) {
+    SceneObject* m = box("Mask", nullptr, {0, 0}, {200, 200});
+    m->add_component<Mask>();
+    m->rect().set_rotation(45);  // a diamond reaching 141 units from the centre
+    SceneObject* inner = box("Inner", m, {0, 0}, {400, 400});
+    inner->rect().set_rotation(-45);  // upright again, larger than the diamond
+    target->object().set_active(false);
+    EXPECT_EQ(events.raycast(window({0, 130})), inner) << "inside the diamond's tip";
+    EXPECT_EQ(events.raycast(window({95, 95})), nullptr) << "in the bounding box, outside";
+    EXPECT_EQ(events.probe(inner, window({95, 95})).outcome, Outcome::Outside);
+}
+
+TEST_F(HitTest, ANestedCanvasDrawsInPlaceAndFollowsItsParent) {
+    SceneObject* holder = box("Holder", nullptr, {300, 0}, {100, 100});
+    SceneObject* nested = scene.create_object("Nested", holder);
+    nested->add_component<Canvas>()->set_sort_order(100);
+    nested->rect().set_anchors({0, 0}, {1, 1});
+    nested->rect().set_size_delta({0, 0});
+    EXPECT_FALSE(nested->rect().screen_root());
+    EXPECT_EQ(scene.canvases(), (std::vector<SceneObject*>{canvas}));
+    EXPECT_EQ(nested->rect().size(), (Vec2{100, 100}));
+    int order = 0, holder_at = -1, nested_at = -1;
+    scene.visit_draw_order([&](SceneObject& o) {
+        if (&o == holder)
+            holder_at = order;
+        if (&o == nested)
+            nested_at = order;
+        ++order;
+        return true;
+    });
+    EXPECT_EQ(nested_at, holder_at + 1);
+}
+
 TEST_F(HitTest, PressedSpriteFollowsTheState) {
     auto normal = std::make_shared<Sprite>();
     auto pressed = std::make_shared<Sprite>();
