@@ -4,7 +4,7 @@
 //   awake       once, when the component enters a scene (created on a live object, or when the
 //               object it sits on is added or copied into the scene), even if inactive
 //   on_enable   each time it becomes enabled and its object active in the hierarchy
-//   start       once, before its first per-frame call (at the next Update phase)
+//   start       once, before its first per-frame call (at the next Fixed or Update phase)
 //   update / late_update / fixed_update   per frame, only while enabled and active; only for
 //               components whose frame_work() asks for them (flat lists, no tree walk)
 //   on_disable  each time it stops being enabled-and-active (also before destruction)
