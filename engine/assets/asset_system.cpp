@@ -384,6 +384,7 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
         Log::warn("assets: " + address + " cannot be decoded: " + error);
         return nullptr;
     }
+    std::erase_if(decoded_now, [](const auto& entry) { return entry.second.expired(); });
     decoded_now[key] = object;
     return object;
 }

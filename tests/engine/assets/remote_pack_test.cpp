@@ -244,6 +244,23 @@ TEST_F(RemotePack, ReleasingADownloadCancelsItAndLeavesNothing) {
     EXPECT_EQ(again.status(), AsyncStatus::Succeeded) << again.error();
 }
 
+TEST_F(RemotePack, TwoRequestsForOneBundleShareOneDownload) {
+    std::atomic<int> bundle_gets{0};
+    server.http().set_logger([&](const httplib::Request& req, const httplib::Response&) {
+        if (req.path.find("class_1001") != std::string::npos)
+            ++bundle_gets;
+    });
+    auto assets = make();
+    update(*assets);
+    auto a = assets->download_dependencies("1001");
+    auto b = assets->load_asset<TextAsset>("Words");  // same bundle, needed by a load
+    ASSERT_TRUE(wait(loop, a) && wait(loop, b));
+    EXPECT_EQ(a.status(), AsyncStatus::Succeeded) << a.error();
+    ASSERT_TRUE(b.result()) << b.error();
+    EXPECT_EQ(b.result()->text(), "first words");
+    EXPECT_EQ(bundle_gets.load(), 1);
+}
+
 TEST_F(RemotePack, ChangedBundleIsFetchedAgainAndTheOldOneDropped) {
     auto assets = make();
     update(*assets);
