@@ -120,7 +120,15 @@ std::optional<SoundId> SoundPool::before_start(const AudioClip* clip) {
     }
     if (silent())
         return next_id();
+    release_finished();
     return std::nullopt;
+}
+
+void SoundPool::release_finished() {
+    for (std::size_t c = 0; c < slots_.size(); ++c) {
+        if (slots_[c].clip && !channel_plays(static_cast<int>(c)))
+            slots_[c] = Slot{};
+    }
 }
 
 bool SoundPool::channel_plays(int channel) const {

@@ -105,6 +105,8 @@ private:
     // What a play call answers before it starts anything: kNoSound without a clip, a fresh id
     // when silent; nothing when it can start.
     std::optional<SoundId> before_start(const AudioClip* clip);
+    // Lets go of the clips of items that have ended by themselves.
+    void release_finished();
     int free_channel(SoundGroup group);
     SoundId start(int channel, std::shared_ptr<const AudioClip> clip, SoundGroup group,
                   float volume, int loops, int fade_ms);

@@ -187,12 +187,17 @@ TEST(MixedOutput, MusicFadesInAndOut) {
     EXPECT_LT(peak(samples, last_byte - kBuffer, last_byte), full / 2) << "fade-out";
 }
 
-// A one-shot sound plays through to its end and frees its channel by itself.
+// A one-shot sound plays through to its end and frees its channel by itself; the pool lets go
+// of its clip by the next play.
 TEST(MixedOutput, AOneShotSoundEndsByItself) {
     DiskOutput out("oneshot");
-    const SoundId id = out.pool().play(tone(0.1));
+    const auto clip = tone(0.1);
+    const SoundId id = out.pool().play(clip);
+    EXPECT_GT(clip.use_count(), 1);
     ASSERT_TRUE(DiskOutput::wait([&] { return !out.pool().is_playing(id); }));
     EXPECT_EQ(out.pool().playing_count(SoundGroup::Sound), 0);
+    out.pool().stop(out.pool().play(tone(0.1), SoundGroup::Interface));
+    EXPECT_EQ(clip.use_count(), 1);
     ASSERT_TRUE(out.wait_bytes(kLatency));
     const auto samples = out.finish();
     EXPECT_GT(peak(samples, 0, samples.size() * 2), 16000);
