@@ -61,7 +61,9 @@ public:
     SoundId play_music(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
     // Fades the music out.
     void stop_music();
-    // The id of the music track now playing (also while it fades out), or kNoSound.
+    // The id of the current track (the last one started and not stopped), or kNoSound. A track
+    // fading out after stop_music() or under a newer track is no longer current, but it still
+    // answers is_playing() until its fade ends.
     SoundId music_id() const;
 
     // Plays `clip` once (or looping) on a free channel of the sound or interface group; when
