@@ -476,7 +476,7 @@ AssetSystem::AssetSystem(AssetSystemConfig config, MainThreadQueue& queue,
                          std::vector<std::shared_ptr<ContentFetcher>> fetchers,
                          const AssetTypeRegistry& registry) {
     if (fetchers.empty())
-        fetchers = default_content_fetchers(queue);
+        fetchers = default_content_fetchers(queue, config.ca_file);
     impl_ = std::make_shared<Impl>(std::move(config), queue, std::move(fetchers), registry);
     impl_->load_catalogs();
     if (!g_current)

@@ -34,6 +34,9 @@ struct AssetSystemConfig {
     std::string remote_pack_id = "content";
     // The device cache (persistent data folder / "content"); needed with a remote pack.
     std::filesystem::path cache_dir;
+    // Certificate authorities for HTTPS content (PEM); empty: the system's store. Used by the
+    // default fetcher; peers are always verified.
+    std::string ca_file;
 };
 
 class AssetSystem {

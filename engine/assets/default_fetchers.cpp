@@ -4,8 +4,11 @@
 
 namespace pelumo {
 
-std::vector<std::shared_ptr<ContentFetcher>> default_content_fetchers(MainThreadQueue& queue) {
-    return {std::make_shared<HttpContentFetcher>(std::make_shared<HttpClient>(queue))};
+std::vector<std::shared_ptr<ContentFetcher>> default_content_fetchers(MainThreadQueue& queue,
+                                                                      const std::string& ca_file) {
+    HttpClientConfig config;
+    config.ca_file = ca_file;
+    return {std::make_shared<HttpContentFetcher>(std::make_shared<HttpClient>(queue, config))};
 }
 
 }  // namespace pelumo

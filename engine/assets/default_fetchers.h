@@ -1,9 +1,9 @@
 // The fetchers an asset system uses unless it is given others: HTTP(S) and local file URLs
-// through an HTTP client of its own (default configuration: the system's certificate store). An
-// app with a configured CA file passes an HttpContentFetcher over its own client instead.
+// through an HTTP client of its own that trusts `ca_file` (empty: the system's store).
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/assets/content_fetcher.h"
@@ -11,6 +11,7 @@
 
 namespace pelumo {
 
-std::vector<std::shared_ptr<ContentFetcher>> default_content_fetchers(MainThreadQueue& queue);
+std::vector<std::shared_ptr<ContentFetcher>> default_content_fetchers(MainThreadQueue& queue,
+                                                                      const std::string& ca_file);
 
 }  // namespace pelumo
