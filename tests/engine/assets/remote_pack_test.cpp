@@ -244,6 +244,25 @@ TEST_F(RemotePack, ReleasingADownloadCancelsItAndLeavesNothing) {
     EXPECT_EQ(again.status(), AsyncStatus::Succeeded) << again.error();
 }
 
+TEST_F(RemotePack, CachedBundleDamagedOnDiskIsDroppedAndFetchedAgain) {
+    auto assets = make();
+    update(*assets);
+    ASSERT_EQ(done(assets->download_dependencies("1001")).status(), AsyncStatus::Succeeded);
+    auto cat = Catalog::parse(read_bytes(cache / "catalogs/content.json"), nullptr);
+    const auto cached = cache / "bundles" / (cat->find_bundle("class_1001")->sha256 + ".bundle");
+    std::string bytes = read_bytes(cached);
+    bytes[bytes.size() - 10] ^= 0x01;
+    write_bytes(cached, bytes);
+
+    auto broken = done(assets->load_asset<TextAsset>("Words"));
+    EXPECT_EQ(broken.status(), AsyncStatus::Failed);
+    EXPECT_TRUE(log->contains("SHA-256"));
+    EXPECT_FALSE(fs::exists(cached));
+    auto again = done(assets->load_asset<TextAsset>("Words"));
+    ASSERT_TRUE(again.result()) << again.error();
+    EXPECT_EQ(again.result()->text(), "first words");
+}
+
 TEST_F(RemotePack, TwoRequestsForOneBundleShareOneDownload) {
     std::atomic<int> bundle_gets{0};
     server.http().set_logger([&](const httplib::Request& req, const httplib::Response&) {
