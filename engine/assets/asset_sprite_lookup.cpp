@@ -1,0 +1,70 @@
+// Sprites by asset name for templates: from the objects loaded now, else decoded at once from a
+// bundle already on the device.
+#include "engine/assets/asset_system_impl.h"
+#include "engine/core/log.h"
+
+namespace pelumo {
+
+std::shared_ptr<Sprite> AssetSystem::Impl::find_sprite(const std::string& name) {
+    const auto colon = name.find(':');
+    const std::string atlas_name =
+        colon == std::string::npos ? std::string() : name.substr(0, colon);
+    for (const auto& [key, o] : objects) {
+        if (atlas_name.empty() && o.type == typeid(Sprite) && o.name == name) {
+            return std::static_pointer_cast<Sprite>(o.object);
+        }
+        if (!atlas_name.empty() && o.type == typeid(SpriteAtlas) && o.name == atlas_name) {
+            return std::static_pointer_cast<SpriteAtlas>(o.object)->get_sprite(
+                name.substr(colon + 1));
+        }
+    }
+    if (atlas_name.empty())
+        return std::static_pointer_cast<Sprite>(decode_now(name, typeid(Sprite)));
+    auto atlas = std::static_pointer_cast<SpriteAtlas>(decode_now(atlas_name, typeid(SpriteAtlas)));
+    return atlas ? atlas->get_sprite(name.substr(colon + 1)) : nullptr;
+}
+
+// A synchronous decode for what a copy needs at once; only from bundles already on the device.
+std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
+                                                    std::type_index wanted) {
+    const Resolved r = resolve(address, {});
+    const auto* type = r.asset ? registry.find(r.asset->type) : nullptr;
+    if (!type || type->object_type != wanted)
+        return nullptr;
+    const BundleSource src = source(*r.pack, *r.catalog->find_bundle(r.asset->bundle));
+    const std::string key = src.key() + "\n" + address;
+    if (auto it = decoded_now.find(key); it != decoded_now.end()) {
+        if (auto object = it->second.lock())
+            return object;
+    }
+    if (src.remote && !(cache && cache->has_bundle(src.bundle)))
+        return nullptr;
+    std::string error;
+    auto bundle = store.peek(src.key());
+    if (!bundle)
+        bundle = read_bundle_file(src, &error);
+    const BundleEntry* entry = bundle ? bundle->find(address) : nullptr;
+    if (!entry || entry->type != r.asset->type) {
+        Log::warn("assets: " + address +
+                  " cannot be read now: " + (error.empty() ? "not in its bundle" : error));
+        return nullptr;
+    }
+    DecodeInput in{
+        entry->address, r.asset->name, entry->type, bundle->payload(*entry), entry->meta, {}, {}};
+    in.reference_exists = [](const AssetReference&) { return true; };
+    std::shared_ptr<void> object;
+    try {
+        object = type->decode(in, &error);
+    } catch (const std::exception& ex) {
+        error = ex.what();
+    }
+    if (!object) {
+        Log::warn("assets: " + address + " cannot be decoded: " + error);
+        return nullptr;
+    }
+    std::erase_if(decoded_now, [](const auto& entry) { return entry.second.expired(); });
+    decoded_now[key] = object;
+    return object;
+}
+
+}  // namespace pelumo
