@@ -1,3 +1,5 @@
+// The asset system's loads (by address, location and reference), download sizes and downloads,
+// and the handles' reference counts that keep bundles in memory.
 #include "engine/assets/asset_system.h"
 
 #include "engine/assets/asset_system_impl.h"
