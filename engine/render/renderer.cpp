@@ -25,16 +25,16 @@ struct SdlTextureSlot final : Texture::RendererSlot {
     }
 };
 
-SDL_Color to_sdl(Color c) {
+constexpr std::size_t kPoolKeep = 8;
+
+}  // namespace
+
+SDL_Color to_sdl_color(Color c) {
     auto channel = [](float v) {
         return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
     return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
 }
-
-constexpr std::size_t kPoolKeep = 8;
-
-}  // namespace
 
 PixelRect PixelRect::intersect(const PixelRect& o) const {
     const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
@@ -57,6 +57,11 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
     std::vector<std::string> wanted;
     if (gl_window)
         wanted = {"opengl", "opengles2"};
+    // SDL's own render-driver hint picks the first one to try.
+    if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER); hint && *hint) {
+        std::erase(wanted, std::string(hint));
+        wanted.insert(wanted.begin(), hint);
+    }
     for (const std::string& name : wanted) {
         int index = -1;
         for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
@@ -185,7 +190,7 @@ void Renderer::draw_target(const RenderTarget& target, std::span<const SDL_Verte
 }
 
 void Renderer::fill_rect(const PixelRect& rect, Color color) {
-    const SDL_Color c = to_sdl(color);
+    const SDL_Color c = to_sdl_color(color);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRect(renderer_, &r);
@@ -233,7 +238,7 @@ void Renderer::set_target(RenderTarget* target, std::optional<Color> clear) {
     clip_.reset();
     apply_clip();
     if (clear) {
-        const SDL_Color c = to_sdl(*clear);
+        const SDL_Color c = to_sdl_color(*clear);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderClear(renderer_);
     }
@@ -253,19 +258,28 @@ std::shared_ptr<Texture> Renderer::read_pixels(std::optional<PixelRect> rect, st
         Log::error("render: nothing to read back: the rectangle lies outside the picture");
         return nullptr;
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h) *
-                                     4u);
+    // Read in the drivers' own order (ARGB words), which SDL copies without converting, then
+    // turn it into RGBA bytes here.
+    const std::size_t count = static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h);
+    std::vector<std::uint32_t> argb(count);
     SDL_Rect sr{r.x, r.y, r.w, r.h};
     // Clipping must not limit what is read.
     SDL_RenderSetClipRect(renderer_, nullptr);
     const int rc =
-        SDL_RenderReadPixels(renderer_, &sr, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.w * 4);
+        SDL_RenderReadPixels(renderer_, &sr, SDL_PIXELFORMAT_ARGB8888, argb.data(), r.w * 4);
     apply_clip();
     if (rc != 0) {
         Log::error(std::string("render: the picture cannot be read back: ") + SDL_GetError());
         return nullptr;
     }
-    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    std::vector<std::uint8_t> pixels(count * 4u);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = argb[i];
+        pixels[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        pixels[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        pixels[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        pixels[i * 4 + 3] = 255;
+    }
     return Texture::create(r.w, r.h, std::move(pixels), std::move(name));
 }
 

@@ -29,6 +29,9 @@ struct PixelRect {
 
 class Renderer;
 
+// A colour as SDL's 8-bit RGBA (clamped, rounded).
+SDL_Color to_sdl_color(Color c);
+
 // An offscreen picture to draw into; its contents have premultiplied alpha after drawing.
 class RenderTarget {
 public:
@@ -51,7 +54,8 @@ private:
 
 class Renderer {
 public:
-    // Tries the accelerated drivers in order ("opengl", "opengles2"), then "software"; logs the
+    // Tries the accelerated drivers in order (SDL_RENDER_DRIVER first when set, then "opengl",
+    // "opengles2"), then "software"; logs the
     // driver it got. Null (with an error line) when none works.
     static std::unique_ptr<Renderer> create(SDL_Window* window, bool vsync = false);
     ~Renderer();

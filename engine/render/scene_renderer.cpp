@@ -19,13 +19,6 @@ namespace {
 constexpr int kMaxTargetSide = 4096;
 constexpr std::uint64_t kLayoutKeepDraws = 120;
 
-SDL_Color to_sdl(Color c) {
-    auto channel = [](float v) {
-        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
-    return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-}
-
 SDL_Vertex vertex(Vec2 p, SDL_Color c, Vec2 uv) {
     return SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{uv.x, uv.y}};
 }
@@ -169,7 +162,7 @@ void SceneRenderer::draw_masked(const SceneObject& object, const Context& ctx) {
 void SceneRenderer::emit(const Texture* texture, const Affine2D& m,
                          const std::vector<Vec2>& positions, const std::vector<Vec2>& uvs,
                          const std::vector<int>& indices, Color color) {
-    const SDL_Color c = to_sdl(color);
+    const SDL_Color c = to_sdl_color(color);
     vertices_.clear();
     for (std::size_t i = 0; i < positions.size(); ++i)
         vertices_.push_back(vertex(m.apply(positions[i]), c, uvs[i]));
@@ -244,7 +237,7 @@ void SceneRenderer::draw_text(const Text& text, const Context& ctx) {
         const float u0 = img.source.x / pw, v0 = img.source.y / ph;
         const float u1 = (img.source.x + img.source.width) / pw;
         const float v1 = (img.source.y + img.source.height) / ph;
-        const SDL_Color c = to_sdl(g.color);
+        const SDL_Color c = to_sdl_color(g.color);
         const SDL_Vertex a = vertex(m.apply({x0, y0}), c, {u0, v0});
         const SDL_Vertex b = vertex(m.apply({x1, y0}), c, {u1, v0});
         const SDL_Vertex d = vertex(m.apply({x1, y1}), c, {u1, v1});
