@@ -1,9 +1,10 @@
 #include "tools/content/content_source.h"
 
+#include "engine/assets/device_cache.h"
+
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -41,19 +42,10 @@ bool ends_with(const std::string& s, std::string_view suffix) {
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::optional<std::string> read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return std::move(s).str();
-}
-
 // Parses a JSON file; a problem names the file, the line and what is wrong.
 std::optional<nlohmann::json> parse_json(const fs::path& path, const std::string& rel,
                                          Problems& problems) {
-    auto text = read_text(path);
+    auto text = pelumo::read_file(path);
     if (!text) {
         problems.add(rel, "cannot be read");
         return std::nullopt;
