@@ -23,19 +23,6 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, Vec2 uv) {
     return SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{uv.x, uv.y}};
 }
 
-TextAlign align_of(Text::Alignment a) {
-    switch (a) {
-        case Text::Alignment::Center:
-            return TextAlign::Center;
-        case Text::Alignment::Right:
-            return TextAlign::Right;
-        case Text::Alignment::Justified:
-            return TextAlign::Justified;
-        default:
-            return TextAlign::Left;
-    }
-}
-
 PixelRect pixel_bounds(const Affine2D& m, const Rect& r) {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (Vec2 p : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
@@ -190,25 +177,12 @@ const TextLayout& SceneRenderer::layout_for(const Text& text) {
     if (entry.token.lock() == token && entry.version == text.text_version() &&
         entry.width == width && entry.color == text.color())
         return entry.layout;
-    const Color base = text.color();
-    std::vector<TextSpan> spans;
-    for (const RichTextSpan& s : text.spans()) {
-        const Color c = s.color ? s.color->with_alpha(s.color->a * base.a) : base;
-        spans.push_back(TextSpan{s.text, c});
-    }
-    TextStyle style;
-    style.font_size = text.font_size();
-    // A font named by a file that opens is used; anything else is the default font.
-    if (text.font().find('/') != std::string::npos && fonts_->get(text.font(), style.font_size))
-        style.font_path = text.font();
-    style.align = align_of(text.alignment());
-    style.line_spacing = text.line_spacing();
-    style.wrap = text.wrap();
     entry.token = token;
     entry.version = text.text_version();
     entry.width = width;
-    entry.color = base;
-    entry.layout = layout_text(spans, style, width, *fonts_);
+    entry.color = text.color();
+    // Lines align within the rectangle's width, also when they do not wrap.
+    entry.layout = layout_text(text.layout_spans(), text.layout_style(), width, *fonts_);
     return entry.layout;
 }
 

@@ -29,6 +29,20 @@ TEST_F(Render, RedImageShowsRedAtItsCentreOnTheReportedDriver) {
     EXPECT_TRUE(near_color(at({-2, 50}), kBlack));
 }
 
+TEST_F(Render, RotatedAndScaledImagesCoverTheirTransformedRectangles) {
+    Image* diamond = image("Diamond", nullptr, {-400, 0}, {200, 200}, kRed);
+    diamond->object().rect().set_rotation(45);
+    Image* wide = image("Wide", nullptr, {400, 0}, {100, 100}, kRed);
+    wide->object().rect().set_scale({2, 1});
+    draw();
+    // The diamond reaches 141 up and down but not into the corners of its square.
+    EXPECT_TRUE(near_color(at({-400, 130}), kRed));
+    EXPECT_TRUE(near_color(at({-400 + 95, 95}), kBlack));
+    EXPECT_TRUE(near_color(at({400 + 95, 0}), kRed));
+    EXPECT_TRUE(near_color(at({400 + 105, 0}), kBlack));
+    EXPECT_TRUE(near_color(at({400, 55}), kBlack));
+}
+
 TEST_F(Render, TranslucentLayersBlendAndInactiveObjectsAreNotDrawn) {
     image("White", nullptr, {0, 0}, {1920, 1080}, Color::white());
     image("HalfRed", nullptr, {0, 0}, {400, 400}, Color{1, 0, 0, 0.5f});

@@ -85,9 +85,8 @@ TEST_F(TextDrawing, SeventySixIdeographsFillTheLinesTheirPreferredHeightCounts) 
     for (int i = 0; i < 76; ++i) content += poem[i % 10];
     Text* t = text("Long", nullptr, {0, 0}, {1000, 1000}, content, 50, Color::black());
     t->set_vertical_alignment(Text::VerticalAlignment::Top);
-    TextStyle style;
-    style.font_size = 50;
-    const Vec2 size = preferred_text_size({{content, Color::black()}}, style, 1000);
+    // What a scroll area's content reads to size itself.
+    const Vec2 size = t->preferred_size();
     const float line = FontLibrary::shared().get("", 50)->line_skip();
     EXPECT_FLOAT_EQ(size.y, 4 * line);  // 20 a line: 20, 20, 20, 16
     draw();
