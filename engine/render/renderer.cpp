@@ -63,6 +63,8 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
         wanted.insert(wanted.begin(), hint);
     }
     for (const std::string& name : wanted) {
+        if (name == "software")
+            break;
         int index = -1;
         for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
             SDL_RendererInfo info;
@@ -84,7 +86,9 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
         Log::error(std::string("render: no renderer starts: ") + SDL_GetError());
         return nullptr;
     }
-    Log::warn("render: no OpenGL or GLES renderer here; drawing with SDL's software renderer");
+    const bool asked = !wanted.empty() && wanted.front() == "software";
+    Log::warn(std::string("render: drawing with SDL's \"software\" renderer") +
+              (asked ? " as asked" : " (no OpenGL or GLES renderer)"));
     return std::unique_ptr<Renderer>(new Renderer(r, window, "software", false));
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/image_mesh.h"
+#include "engine/render/mesh_drawer.h"
 #include "engine/scene/scene.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas.h"
@@ -36,6 +37,25 @@ PixelRect pixel_bounds(const Affine2D& m, const Rect& r) {
     return PixelRect{ix0, iy0, static_cast<int>(std::lround(x1)) - ix0,
                      static_cast<int>(std::lround(y1)) - iy0};
 }
+
+// Hands the triangles of a component that draws its own mesh to the renderer, in target pixels.
+class TargetMeshSink final : public MeshSink {
+public:
+    TargetMeshSink(Renderer& renderer, const Affine2D& to_target, std::vector<SDL_Vertex>& scratch)
+        : renderer_(renderer), to_target_(to_target), scratch_(scratch) {}
+    void add_triangles(const Texture* texture, std::span<const MeshVertex> vertices,
+                       std::span<const int> indices) override {
+        scratch_.clear();
+        for (const MeshVertex& v : vertices)
+            scratch_.push_back(vertex(to_target_.apply(v.position), to_sdl_color(v.color), v.uv));
+        renderer_.draw_triangles(texture, scratch_, indices);
+    }
+
+private:
+    Renderer& renderer_;
+    Affine2D to_target_;
+    std::vector<SDL_Vertex>& scratch_;
+};
 
 }  // namespace
 
@@ -75,6 +95,10 @@ void SceneRenderer::draw_object(const SceneObject& object, const Context& ctx) {
                 draw_image(*image, ctx);
         } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
             draw_text(*text, ctx);
+        } else if (const auto* mesh = dynamic_cast<const MeshDrawer*>(c.get())) {
+            TargetMeshSink sink(*renderer_, ctx.view * c->rect().world_matrix(), vertices_);
+            mesh->draw_mesh(sink);
+            ++drawn_;
         }
     }
     if (object.clips_children())

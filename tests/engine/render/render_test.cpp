@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include <SDL2/SDL_hints.h>
+
 #include "render_fixture.h"
 
 namespace pelumo::testing {
@@ -232,6 +234,40 @@ TEST_F(Render, DrawsInTheDrawPhaseOfTheLoop) {
     image("Red", nullptr, {0, 0}, {300, 300}, kRed);
     loop.run_frame();
     EXPECT_GE(display->scene_renderer().drawn_count(), 1u);
+}
+
+// The fallback where EGL is missing: the same probes hold on SDL's software renderer.
+TEST(RenderFallback, SoftwareRendererDrawsTheSamePicture) {
+    register_controls();
+    auto capture = LogCapture::attach();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    FrameLoop loop{0.02};
+    Scene scene{&loop};
+    auto display = Display::open(WindowOptions{.headless = true}, loop, nullptr);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    ASSERT_NE(display, nullptr);
+    pin_graphics_drivers();
+    EXPECT_EQ(display->renderer().driver_name(), "software");
+    EXPECT_FALSE(display->renderer().accelerated());
+    EXPECT_TRUE(capture->contains("drawing with SDL's \"software\" renderer"));
+    SceneObject* canvas = scene.create_object("Canvas");
+    canvas->add_component<Canvas>();
+    SceneObject* m = scene.create_object("Mask", canvas);
+    m->rect().set_size_delta({200, 200});
+    m->rect().set_rotation(30);
+    m->add_component<Mask>()->set_show_graphic(false);
+    SceneObject* child = scene.create_object("Child", m);
+    child->rect().set_size_delta({600, 600});
+    child->add_component<Image>()->set_color(Color{1, 0, 0, 1});
+    display->draw_now();
+    auto picture = display->renderer().read_pixels();
+    ASSERT_NE(picture, nullptr);
+    auto at = [&](Vec2 d) {
+        return picture->pixel(static_cast<int>(960 + d.x), static_cast<int>(540 - d.y));
+    };
+    EXPECT_TRUE(near_color(at({0, 0}), Color{1, 0, 0, 1}));
+    EXPECT_TRUE(near_color(at({33, 123}), Color{1, 0, 0, 1}));
+    EXPECT_TRUE(near_color(at({95, 95}), Color::black()));
 }
 
 }  // namespace
