@@ -2,7 +2,8 @@
 // item objects. Only the items overlapping the viewport have an object; an object that scrolls
 // out becomes a spare and is bound to the next position that scrolls in, so a list with room for
 // n items never holds more than n + 2 item objects. Vertical (first item at the top) or
-// horizontal (first item at the left); dragging and inertia come from the scroll area.
+// horizontal (first item at the left); dragging and inertia come from the scroll area, which the
+// list sets to scroll along its own axis only.
 //
 // Set-up: the scroll area on the same object, with its content; an item template (an object,
 // usually inactive, that is copied under the content); an adapter. The list takes over the

@@ -2,7 +2,7 @@
 // every tween by the frame's delta in the order they were made. Tweens of scene objects and
 // graphics hold weak references: a tween whose target is destroyed stops quietly (no completion),
 // as does a sequence once every target in it is gone. Destroying the manager kills everything it
-// runs, without completions.
+// runs, without completions; it must go before its frame loop does. Main thread only.
 #pragma once
 
 #include <cstdint>

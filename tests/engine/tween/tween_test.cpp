@@ -229,6 +229,55 @@ TEST_F(Tweens, TheManagerKillsEverythingWhenItGoes) {
     EXPECT_FLOAT_EQ(ax(box), 50.0f);
 }
 
+TEST_F(Tweens, EachRectangleValueMovesOnItsOwnAxisAndSpace) {
+    struct Case {
+        const char* name;
+        Tween (*make)(TweenManager&, SceneObject&);
+        Vec2 anchored_end;  // from anchored (10, 20): local (-90, -30) in a 200 x 100 parent
+    };
+    const Case cases[] = {
+        {"anchor_x",
+         [](TweenManager& t, SceneObject& o) { return t.anchor_x(o, 50, 1.0); },
+         {50, 20}},
+        {"anchor_y",
+         [](TweenManager& t, SceneObject& o) { return t.anchor_y(o, 50, 1.0); },
+         {10, 50}},
+        {"local_x",
+         [](TweenManager& t, SceneObject& o) { return t.local_x(o, 50, 1.0); },
+         {150, 20}},
+        {"local_y",
+         [](TweenManager& t, SceneObject& o) { return t.local_y(o, 50, 1.0); },
+         {10, 100}},
+        {"anchor_pos",
+         [](TweenManager& t, SceneObject& o) {
+             return t.anchor_pos(o, Vec2{1, 2}, 1.0);
+         },
+         {1, 2}},
+        {"local_pos",
+         [](TweenManager& t, SceneObject& o) {
+             return t.local_pos(o, Vec2{1, 2}, 1.0);
+         },
+         {101, 52}},
+    };
+    SceneObject* parent = object();
+    parent->rect().set_size_delta({200, 100});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* o = scene.create_object("Child", parent);
+        o->rect().set_anchors({0, 0}, {0, 0});
+        o->rect().set_anchored_position({10, 20});
+        ASSERT_EQ(o->rect().local_position(), (Vec2{-90, -30}));
+        c.make(tweens, *o);
+        frames(25);
+        const Vec2 mid = o->rect().anchored_position();
+        EXPECT_NEAR(mid.x, (10 + c.anchored_end.x) / 2, 1e-3f);
+        EXPECT_NEAR(mid.y, (20 + c.anchored_end.y) / 2, 1e-3f);
+        frames(25);
+        EXPECT_NEAR(o->rect().anchored_position().x, c.anchored_end.x, 1e-4f);
+        EXPECT_NEAR(o->rect().anchored_position().y, c.anchored_end.y, 1e-4f);
+    }
+}
+
 TEST_F(Tweens, WorldMovesScaleAndRotation) {
     SceneObject* box = object();
     SceneObject* goal = object({300, -200});
