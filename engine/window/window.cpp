@@ -7,8 +7,12 @@
 namespace pelumo {
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options) {
+    // Headless never needs a display, whatever the environment asks for; a window uses SDL's
+    // own choice (or SDL_VIDEODRIVER) again.
     if (options.headless)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
         return nullptr;
