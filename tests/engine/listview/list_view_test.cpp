@@ -76,6 +76,24 @@ TEST_F(Lists, DraggingWithInertiaRecyclesItems) {
     expect_consistent(100);
 }
 
+TEST_F(Lists, TheInitialisedEventMayFillTheListAndScrollIt) {
+    make_list(false, 100, 0);
+    auto log = LogCapture::attach();
+    list->scroll_to(3, 0.5f, 0.5f);  // too early: refused, said
+    EXPECT_TRUE(log->contains("scroll before it has initialised"));
+    list->on_initialized.add_listener([&] {
+        std::vector<int> models(40);
+        for (int i = 0; i < 40; ++i) models[static_cast<std::size_t>(i)] = i;
+        adapter->reset_items(models);
+        list->scroll_to(8, 0.5f, 0.5f);
+    });
+    loop.run_frame();
+    ListItemHolder* h = list->holder_for(8);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(item_start(*h) + 50.0f - view_start(), 250.0f, 0.05f);
+    expect_consistent(100);
+}
+
 TEST_F(Lists, ChangingTheCountRebuildsAndKeepsTheOffsetWhereItFits) {
     make_list(false, 100, 100);
     loop.run_frame();
