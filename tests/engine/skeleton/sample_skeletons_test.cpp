@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +108,7 @@ TEST(SampleSkeletons, AreValidHaveTheirAnimationsAndMove) {
         auto capture = LogCapture::attach();
         auto data = load(file, atlas);
         ASSERT_NE(data, nullptr) << file;
+        std::set<std::string> seen;  // slots some animation shows at some time
         EXPECT_FALSE(capture->contains("not found")) << file << ": a picture is missing";
         for (const std::string& name : animations) {
             ASSERT_NE(data->find_animation(name), nullptr) << file << " lacks " << name;
@@ -118,16 +120,25 @@ TEST(SampleSkeletons, AreValidHaveTheirAnimationsAndMove) {
             const auto first = pose_of(s);
             float moved = 0;
             const double d = data->find_animation(name)->duration();
-            for (int i = 1; i <= 8; ++i) {
-                state.update(d / 8);
+            for (int i = 1; i <= 16; ++i) {
+                state.update(d / 16);
                 state.apply(s);
                 s.update_world_transforms();
                 moved = std::max(moved, largest_change(first, pose_of(s)));
+                for (const Slot& slot : s.slots()) {
+                    const Affine2D& m = s.bones()[slot.data->bone].world;
+                    if (slot.attachment && slot.color.a > 0.05f &&
+                        std::fabs(m.determinant()) > 1e-3f)
+                        seen.insert(slot.data->name);
+                }
             }
             // Bones move by pixels or slots fade by a fifth: something visibly changes.
             EXPECT_GT(moved, 5.0f) << file << " " << name << " barely moves";
             EXPECT_FALSE(capture->contains("has no attachment")) << file << " " << name;
         }
+        for (const SlotData& slot : data->slots())
+            EXPECT_TRUE(seen.count(slot.name))
+                << file << ": slot " << slot.name << " is never seen";
     }
 }
 
