@@ -39,6 +39,7 @@ struct SampleScene {
     Scene scene{&loop};
     std::unique_ptr<Display> display;
     double rss_before = 0;
+    double rss_display = 0;
 
     SampleScene() {
         Log::set_stderr(false);
@@ -46,6 +47,9 @@ struct SampleScene {
         rss_before = resident_megabytes();
         display = Display::open(WindowOptions{.headless = true}, loop, nullptr);
         display->clear_color = Color{0.95f, 0.92f, 0.85f, 1};
+        display->draw_now();
+        display->renderer().finish();
+        rss_display = resident_megabytes();
         SceneObject* canvas = scene.create_object("Canvas");
         canvas->add_component<Canvas>();
         auto box = [&](Vec2 pos, Vec2 size, Color c, float rot) {
@@ -96,7 +100,8 @@ void BM_HeadlessFrame(benchmark::State& state) {
     }
     state.counters["draw_calls"] = static_cast<double>(s.display->renderer().stats().draw_calls);
     state.counters["rss_MB"] = resident_megabytes();
-    state.counters["rss_scene_MB"] = resident_megabytes() - s.rss_before;
+    state.counters["rss_display_MB"] = s.rss_display - s.rss_before;
+    state.counters["rss_scene_MB"] = resident_megabytes() - s.rss_display;
     state.SetLabel(s.display->renderer().driver_name());
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -262,28 +262,21 @@ std::shared_ptr<Texture> Renderer::read_pixels(std::optional<PixelRect> rect, st
         Log::error("render: nothing to read back: the rectangle lies outside the picture");
         return nullptr;
     }
-    // Read in the drivers' own order (ARGB words), which SDL copies without converting, then
-    // turn it into RGBA bytes here.
     const std::size_t count = static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h);
-    std::vector<std::uint32_t> argb(count);
+    std::vector<std::uint8_t> pixels(count * 4u);
     SDL_Rect sr{r.x, r.y, r.w, r.h};
     // Clipping must not limit what is read.
     SDL_RenderSetClipRect(renderer_, nullptr);
     const int rc =
-        SDL_RenderReadPixels(renderer_, &sr, SDL_PIXELFORMAT_ARGB8888, argb.data(), r.w * 4);
+        SDL_RenderReadPixels(renderer_, &sr, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.w * 4);
     apply_clip();
     if (rc != 0) {
         Log::error(std::string("render: the picture cannot be read back: ") + SDL_GetError());
         return nullptr;
     }
-    std::vector<std::uint8_t> pixels(count * 4u);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = argb[i];
-        pixels[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        pixels[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        pixels[i * 4 + 2] = static_cast<std::uint8_t>(p);
+    // Opaque: what is drawn over black.
+    for (std::size_t i = 0; i < count; ++i)
         pixels[i * 4 + 3] = 255;
-    }
     return Texture::create(r.w, r.h, std::move(pixels), std::move(name));
 }
 
