@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
 
 namespace pelumo {
 
@@ -68,9 +69,22 @@ void Display::sync_scene_size() {
         scene->set_screen_size(w, h);
 }
 
+Color Display::background(const Scene& scene) const {
+    // The camera of the first canvas that has one (cameras of lower depth first).
+    const Camera* first = nullptr;
+    for (SceneObject* object : scene.canvases()) {
+        const Canvas* canvas = object->get_component<Canvas>();
+        const Camera* camera = canvas ? canvas->camera() : nullptr;
+        if (camera && (!first || camera->depth < first->depth))
+            first = camera;
+    }
+    return first ? first->clear_color : clear_color;
+}
+
 void Display::draw_now() {
-    renderer_->begin_frame(clear_color);
-    if (Scene* scene = Scene::current()) {
+    Scene* scene = Scene::current();
+    renderer_->begin_frame(scene ? background(*scene) : clear_color);
+    if (scene) {
         sync_scene_size();
         scene_renderer_->draw(*scene);
     }

@@ -35,9 +35,11 @@ public:
     Window& window() { return *window_; }
     Renderer& renderer() { return *renderer_; }
     SceneRenderer& scene_renderer() { return *scene_renderer_; }
+    // The background where no canvas camera gives one.
     Color clear_color = Color::black();
 
-    // Draws the current scene into the window's back buffer (what the next present shows).
+    // Draws the current scene into the window's back buffer (what the next present shows), over
+    // the clear colour of its canvases' camera.
     void draw_now();
     // What the screen shows, as a PNG: the current scene drawn now and read back.
     bool screenshot(const std::string& path);
@@ -47,6 +49,7 @@ public:
 private:
     Display() = default;
     void sync_scene_size();
+    Color background(const Scene& scene) const;
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;

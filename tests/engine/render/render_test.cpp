@@ -204,12 +204,15 @@ TEST_F(Render, CaptureRendersTheSceneIntoANewTexture) {
     auto empty = display->capture(cam, 64, 64);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(near_color(empty->pixel(32, 32), Color{0, 0, 1, 1}));
-    // Through the canvas's camera: the scene again; the window's own drawing is unaffected.
+    // Through the canvas's camera: the scene again; the window's own drawing is unaffected and
+    // shows the camera's background.
     canvas->get_component<Canvas>()->set_camera(cam);
     auto seen = display->capture(cam, 192, 108);
     EXPECT_TRUE(near_color(seen->pixel(96 + 48, 54 - 27), kRed));
+    scene.find("Canvas/White")->set_active(false);
     draw();
     EXPECT_TRUE(near_color(at({480, 270}), kRed));
+    EXPECT_TRUE(near_color(at({-600, -300}), Color{0, 0, 1, 1}));
 }
 
 TEST_F(Render, ScreenshotWritesAPngOfTheScreen) {
