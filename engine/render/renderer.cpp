@@ -275,8 +275,7 @@ std::shared_ptr<Texture> Renderer::read_pixels(std::optional<PixelRect> rect, st
         return nullptr;
     }
     // Opaque: what is drawn over black.
-    for (std::size_t i = 0; i < count; ++i)
-        pixels[i * 4 + 3] = 255;
+    for (std::size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 255;
     return Texture::create(r.w, r.h, std::move(pixels), std::move(name));
 }
 
