@@ -112,8 +112,8 @@ void GlyphCache::clear_page(Page& page) {
     page.keys.clear();
     page.shelves.clear();
     page.next_y = 0;
-    for (std::size_t i = 3; i < page.pixels.size(); i += 4) page.pixels[i] = 0;
-    page.dirty = true;
+    page.pending.clear();
+    page.cleared = true;
 }
 
 GlyphCache::Page* GlyphCache::page_for(int w, int h, int& x, int& y) {
@@ -139,9 +139,7 @@ GlyphCache::Page* GlyphCache::page_for(int w, int h, int& x, int& y) {
         }
     }
     auto page = std::make_unique<Page>();
-    page->pixels.assign(page_bytes, 255);
-    for (std::size_t i = 3; i < page->pixels.size(); i += 4) page->pixels[i] = 0;
-    page->texture = Texture::create(page_size_, page_size_, page->pixels, "glyphs");
+    page->texture = Texture::create(page_size_, page_size_, blank_page(), "glyphs");
     pages_.push_back(std::move(page));
     Page* p = pages_.back().get();
     if (!place(*p, w, h, x, y))
@@ -162,16 +160,7 @@ const GlyphImage& GlyphCache::get(const Font& font, char32_t c, bool missing) {
         int x = 0, y = 0;
         Page* page = page_for(bm.width, bm.height, x, y);
         if (page) {
-            for (int row = 0; row < bm.height; ++row) {
-                std::uint8_t* dst =
-                    page->pixels.data() +
-                    (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(page_size_) +
-                     static_cast<std::size_t>(x)) *
-                        4u;
-                const std::uint8_t* src = bm.alpha.data() + row * bm.width;
-                for (int col = 0; col < bm.width; ++col) dst[col * 4 + 3] = src[col];
-            }
-            page->dirty = true;
+            page->pending.push_back(Pending{x, y, bm});
             page->last_used = frame_;
             page->keys.push_back(k);
             entry.page = page;
@@ -187,12 +176,33 @@ const GlyphImage& GlyphCache::get(const Font& font, char32_t c, bool missing) {
     return glyphs_.emplace(k, entry).first->second.image;
 }
 
+std::vector<std::uint8_t> GlyphCache::blank_page() const {
+    // White everywhere, coverage zero: filtering at glyph edges never pulls in a dark colour.
+    std::vector<std::uint8_t> px(
+        static_cast<std::size_t>(page_size_) * static_cast<std::size_t>(page_size_) * 4u, 255);
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+    return px;
+}
+
 void GlyphCache::flush() {
-    for (auto& p : pages_)
-        if (p->dirty) {
-            p->texture->set_pixels(page_size_, page_size_, p->pixels);
-            p->dirty = false;
+    for (auto& p : pages_) {
+        if (p->pending.empty() && !p->cleared)
+            continue;
+        std::vector<std::uint8_t> px = p->cleared ? blank_page() : p->texture->pixels();
+        for (const Pending& g : p->pending) {
+            for (int row = 0; row < g.bitmap.height; ++row) {
+                std::uint8_t* dst = px.data() + (static_cast<std::size_t>(g.y + row) *
+                                                     static_cast<std::size_t>(page_size_) +
+                                                 static_cast<std::size_t>(g.x)) *
+                                                    4u;
+                const std::uint8_t* src = g.bitmap.alpha.data() + row * g.bitmap.width;
+                for (int col = 0; col < g.bitmap.width; ++col) dst[col * 4 + 3] = src[col];
+            }
         }
+        p->texture->set_pixels(page_size_, page_size_, std::move(px));
+        p->pending.clear();
+        p->cleared = false;
+    }
 }
 
 }  // namespace pelumo

@@ -57,27 +57,33 @@ private:
         int height = 0;
         int x = 0;
     };
-    struct Page {
-        std::shared_ptr<Texture> texture;
-        std::vector<std::uint8_t>
-            pixels;  // the cache's own copy, written into `texture` by flush()
-        std::vector<Shelf> shelves;
-        int next_y = 0;
-        std::uint64_t last_used = 0;
-        bool dirty = false;
-        std::vector<std::uint64_t> keys;  // glyphs stored on this page
-    };
     struct Bitmap {
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> alpha;
         Vec2 offset;
     };
+    struct Pending {
+        int x = 0;
+        int y = 0;
+        Bitmap bitmap;
+    };
+    struct Page {
+        std::shared_ptr<Texture> texture;
+        std::vector<Shelf> shelves;
+        int next_y = 0;
+        std::uint64_t last_used = 0;
+        // Glyphs placed since the last flush(), and whether the page was emptied since.
+        std::vector<Pending> pending;
+        bool cleared = false;
+        std::vector<std::uint64_t> keys;  // glyphs stored on this page
+    };
     static std::uint64_t key(std::uint32_t font_id, char32_t c, bool missing);
     Bitmap rasterise(const Font& font, char32_t c, bool missing) const;
     bool place(Page& page, int w, int h, int& x, int& y) const;
     Page* page_for(int w, int h, int& x, int& y);
     void clear_page(Page& page);
+    std::vector<std::uint8_t> blank_page() const;
 
     std::size_t max_bytes_;
     int page_size_;
