@@ -25,6 +25,65 @@ double TrackEntry::animation_time() const {
     return std::clamp(time_ - completed_ * d, 0.0, d);
 }
 
+namespace {
+
+// Sets what a timeline drives from its value `v`: bone values relative to the setup pose, the
+// slot colour as it is.
+void set_value(Skeleton& skeleton, TimelineKind kind, int target, const float* v) {
+    switch (kind) {
+        case TimelineKind::Translate: {
+            Bone& b = skeleton.bones()[target];
+            b.x = b.data->x + v[0];
+            b.y = b.data->y + v[1];
+            break;
+        }
+        case TimelineKind::Rotate: {
+            Bone& b = skeleton.bones()[target];
+            b.rotation = b.data->rotation + v[0];
+            break;
+        }
+        case TimelineKind::Scale: {
+            Bone& b = skeleton.bones()[target];
+            b.scale_x = b.data->scale_x * v[0];
+            b.scale_y = b.data->scale_y * v[1];
+            break;
+        }
+        case TimelineKind::Color:
+            skeleton.slots()[target].color = Color{v[0], v[1], v[2], v[3]};
+            break;
+        case TimelineKind::Attachment:
+            break;
+    }
+}
+
+// Puts what `timeline` drives back to the setup pose.
+void set_to_setup(Skeleton& skeleton, const Timeline& timeline) {
+    static constexpr float kNeutral[4] = {0, 0, 0, 0};
+    static constexpr float kUnit[4] = {1, 1, 1, 1};
+    switch (timeline.kind) {
+        case TimelineKind::Translate:
+        case TimelineKind::Rotate:
+            set_value(skeleton, timeline.kind, timeline.target, kNeutral);
+            break;
+        case TimelineKind::Scale:
+            set_value(skeleton, timeline.kind, timeline.target, kUnit);
+            break;
+        case TimelineKind::Color: {
+            Slot& s = skeleton.slots()[timeline.target];
+            s.color = s.data->color;
+            break;
+        }
+        case TimelineKind::Attachment: {
+            const SlotData& sd = *skeleton.slots()[timeline.target].data;
+            skeleton.set_slot_attachment(timeline.target,
+                                         sd.attachment.empty() ? nullptr : &sd.attachment);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {}
 
 AnimationState::Track& AnimationState::track(int index) {
@@ -254,38 +313,8 @@ void AnimationState::apply(Skeleton& skeleton) {
         if (t.replaced) {
             // What only the animation before drove returns to the setup pose.
             for (const Timeline& old : t.replaced->timelines()) {
-                if (a.drives(old.property()))
-                    continue;
-                switch (old.kind) {
-                    case TimelineKind::Translate: {
-                        Bone& b = skeleton.bones()[old.target];
-                        b.x = b.data->x;
-                        b.y = b.data->y;
-                        break;
-                    }
-                    case TimelineKind::Rotate: {
-                        Bone& b = skeleton.bones()[old.target];
-                        b.rotation = b.data->rotation;
-                        break;
-                    }
-                    case TimelineKind::Scale: {
-                        Bone& b = skeleton.bones()[old.target];
-                        b.scale_x = b.data->scale_x;
-                        b.scale_y = b.data->scale_y;
-                        break;
-                    }
-                    case TimelineKind::Color: {
-                        Slot& s = skeleton.slots()[old.target];
-                        s.color = s.data->color;
-                        break;
-                    }
-                    case TimelineKind::Attachment: {
-                        const SlotData& sd = *skeleton.slots()[old.target].data;
-                        skeleton.set_slot_attachment(
-                            old.target, sd.attachment.empty() ? nullptr : &sd.attachment);
-                        break;
-                    }
-                }
+                if (!a.drives(old.property()))
+                    set_to_setup(skeleton, old);
             }
             t.replaced = nullptr;
         }
@@ -303,30 +332,7 @@ void AnimationState::apply(Skeleton& skeleton) {
                 continue;
             }
             tl.sample(time, v);
-            switch (tl.kind) {
-                case TimelineKind::Translate: {
-                    Bone& b = skeleton.bones()[tl.target];
-                    b.x = b.data->x + v[0];
-                    b.y = b.data->y + v[1];
-                    break;
-                }
-                case TimelineKind::Rotate: {
-                    Bone& b = skeleton.bones()[tl.target];
-                    b.rotation = b.data->rotation + v[0];
-                    break;
-                }
-                case TimelineKind::Scale: {
-                    Bone& b = skeleton.bones()[tl.target];
-                    b.scale_x = b.data->scale_x * v[0];
-                    b.scale_y = b.data->scale_y * v[1];
-                    break;
-                }
-                case TimelineKind::Color:
-                    skeleton.slots()[tl.target].color = Color{v[0], v[1], v[2], v[3]};
-                    break;
-                case TimelineKind::Attachment:
-                    break;
-            }
+            set_value(skeleton, tl.kind, tl.target, v);
         }
     }
 }

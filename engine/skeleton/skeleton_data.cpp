@@ -314,29 +314,16 @@ private:
         int next_id = 0;
         if (map) {
             for (auto it = map->begin(); it != map->end(); ++it) {
-                const std::string where = "skins." + it.key();
                 auto skin = std::make_unique<Skin>(it.key());
-                if (!it->is_object()) {
-                    problem(where, "must be an object");
-                    continue;
-                }
-                for (auto s = it->begin(); s != it->end(); ++s) {
-                    const SlotData* slot = data_->find_slot(s.key());
-                    const std::string swhere = where + "." + s.key();
-                    if (!slot) {
-                        problem(swhere, "slot \"" + s.key() + "\" is not defined");
-                        continue;
-                    }
-                    if (!s->is_object()) {
-                        problem(swhere, "must be an object");
-                        continue;
-                    }
-                    for (auto a = s->begin(); a != s->end(); ++a) {
-                        RegionAttachment att = region(a.key(), *a, swhere + "." + a.key());
-                        att.id = next_id++;
-                        skin->attachments_[slot->index].emplace(a.key(), std::move(att));
-                    }
-                }
+                per_target(*map, it.key().c_str(), "skins", "slot",
+                           [&](int slot, const json& named, const std::string& swhere) {
+                               for (auto a = named.begin(); a != named.end(); ++a) {
+                                   RegionAttachment att =
+                                       region(a.key(), *a, swhere + "." + a.key());
+                                   att.id = next_id++;
+                                   skin->attachments_[slot].emplace(a.key(), std::move(att));
+                               }
+                           });
                 data_->skins_.push_back(std::move(skin));
             }
         }
@@ -416,43 +403,19 @@ private:
             anim->name_ = it.key();
             known_keys(*it, where, {"duration", "bones", "slots", "events"});
             float end = 0;
-            if (const json* bones = member(*it, "bones", json::value_t::object, where)) {
-                for (auto b = bones->begin(); b != bones->end(); ++b) {
-                    const std::string bwhere = where + ".bones." + b.key();
-                    const BoneData* bone = data_->find_bone(b.key());
-                    if (!bone) {
-                        problem(bwhere, "bone \"" + b.key() + "\" is not defined");
-                        continue;
-                    }
-                    if (!b->is_object()) {
-                        problem(bwhere, "must be an object");
-                        continue;
-                    }
-                    known_keys(*b, bwhere, {"translate", "rotate", "scale"});
-                    timeline(*anim, *b, "translate", TimelineKind::Translate, bone->index, bwhere,
-                             end);
-                    timeline(*anim, *b, "rotate", TimelineKind::Rotate, bone->index, bwhere, end);
-                    timeline(*anim, *b, "scale", TimelineKind::Scale, bone->index, bwhere, end);
-                }
-            }
-            if (const json* slots = member(*it, "slots", json::value_t::object, where)) {
-                for (auto s = slots->begin(); s != slots->end(); ++s) {
-                    const std::string swhere = where + ".slots." + s.key();
-                    const SlotData* slot = data_->find_slot(s.key());
-                    if (!slot) {
-                        problem(swhere, "slot \"" + s.key() + "\" is not defined");
-                        continue;
-                    }
-                    if (!s->is_object()) {
-                        problem(swhere, "must be an object");
-                        continue;
-                    }
-                    known_keys(*s, swhere, {"attachment", "color"});
-                    timeline(*anim, *s, "attachment", TimelineKind::Attachment, slot->index, swhere,
-                             end);
-                    timeline(*anim, *s, "color", TimelineKind::Color, slot->index, swhere, end);
-                }
-            }
+            per_target(*it, "bones", where, "bone",
+                       [&](int bone, const json& b, const std::string& bw) {
+                           known_keys(b, bw, {"translate", "rotate", "scale"});
+                           timeline(*anim, b, "translate", TimelineKind::Translate, bone, bw, end);
+                           timeline(*anim, b, "rotate", TimelineKind::Rotate, bone, bw, end);
+                           timeline(*anim, b, "scale", TimelineKind::Scale, bone, bw, end);
+                       });
+            per_target(
+                *it, "slots", where, "slot", [&](int slot, const json& sl, const std::string& sw) {
+                    known_keys(sl, sw, {"attachment", "color"});
+                    timeline(*anim, sl, "attachment", TimelineKind::Attachment, slot, sw, end);
+                    timeline(*anim, sl, "color", TimelineKind::Color, slot, sw, end);
+                });
             if (const json* evs = member(*it, "events", json::value_t::array, where))
                 event_keys(*anim, *evs, where, end);
             anim->duration_ = it->contains("duration") ? number(*it, "duration", end, where) : end;
@@ -461,6 +424,34 @@ private:
             for (const auto& tl : anim->timelines_) anim->properties_.push_back(tl.property());
             std::sort(anim->properties_.begin(), anim->properties_.end());
             data_->animations_.push_back(std::move(anim));
+        }
+    }
+
+    // Calls `each(index, json, where)` for every member of the object `key` of `owner` that names
+    // a bone (`what` "bone") or a slot ("slot") of the skeleton.
+    template <class Each>
+    void per_target(const json& owner, const char* key, const std::string& where, const char* what,
+                    Each each) {
+        const json* map = member(owner, key, json::value_t::object, where);
+        if (!map)
+            return;
+        const bool bones = std::string_view(what) == "bone";
+        for (auto t = map->begin(); t != map->end(); ++t) {
+            const std::string twhere = where + "." + key + "." + t.key();
+            int index = -1;
+            if (bones && data_->find_bone(t.key()))
+                index = data_->find_bone(t.key())->index;
+            else if (!bones && data_->find_slot(t.key()))
+                index = data_->find_slot(t.key())->index;
+            if (index < 0) {
+                problem(twhere, std::string(what) + " \"" + t.key() + "\" is not defined");
+                continue;
+            }
+            if (!t->is_object()) {
+                problem(twhere, "must be an object");
+                continue;
+            }
+            each(index, *t, twhere);
         }
     }
 
