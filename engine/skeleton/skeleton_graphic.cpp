@@ -1,5 +1,7 @@
 #include "engine/skeleton/skeleton_graphic.h"
 
+#include "engine/skeleton/bone_follower.h"
+
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene_object.h"
@@ -242,6 +244,7 @@ void SkeletonGraphic::read(TemplateReader& in) {
 
 void register_skeleton_components(ComponentRegistry& registry) {
     registry.add<SkeletonGraphic>(std::string(SkeletonGraphic::kTypeName));
+    registry.add<SkeletonBoneFollower>(std::string(SkeletonBoneFollower::kTypeName));
 }
 
 namespace {

@@ -89,8 +89,8 @@ private:
     mutable std::vector<int> indices_;
 };
 
-// Registers SkeletonGraphic with the component registry. The engine library does it when it
-// loads; tests that link the module directly call it themselves.
+// Registers SkeletonGraphic and SkeletonBoneFollower with the component registry. The engine
+// library does it when it loads; tests that link the module directly call it themselves.
 void register_skeleton_components(ComponentRegistry& registry = ComponentRegistry::global());
 
 }  // namespace pelumo

@@ -5,6 +5,7 @@
 #include "engine/core/frame_loop.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
+#include "engine/skeleton/bone_follower.h"
 #include "engine/skeleton/skeleton_graphic.h"
 #include "engine/skeleton/skeleton_library.h"
 #include "skeleton_fixture.h"
@@ -188,6 +189,34 @@ TEST_F(SkeletonGraphicTest, ASpriteResolverOfItsOwnReplacesTheDataSprites) {
     ASSERT_EQ(sink.calls.size(), 2u);
     EXPECT_EQ(sink.calls[0].texture, other.get());
     EXPECT_EQ(sink.calls[1].texture, sprites.texture.get());  // the glove keeps the data's
+}
+
+TEST_F(SkeletonGraphicTest, FollowersBelowASkeletonMirrorItsBones) {
+    // "skroot" stays at the skeleton's origin; "arm" and "arm/hand" follow their bones.
+    auto t = Template::parse(R"({"name": "Item", "rect": {"pos": [300, 200], "rot": 30},
+        "components": [{"type": "SkeletonGraphic", "skeleton": "hero", "animation": "spin"}],
+        "children": [{"name": "skroot", "children": [
+            {"name": "arm", "components": [{"type": "SkeletonBoneFollower", "bone": "arm"}],
+             "children": [{"name": "hand",
+                           "components": [{"type": "SkeletonBoneFollower", "bone": "hand"}]}]}]}]})",
+                             "item");
+    ASSERT_NE(t, nullptr);
+    SceneObject* item = t->instantiate(scene);
+    ASSERT_NE(item, nullptr);
+    auto* g = item->get_component<SkeletonGraphic>();
+    frames(13);  // a quarter turn and a bit of the arm
+    SceneObject* hand = item->find("skroot/arm/hand");
+    ASSERT_NE(hand, nullptr);
+    const Bone& bone = *g->skeleton()->find_bone("hand");
+    const Vec2 expected = item->rect().local_to_world(bone.world.apply({0, 0}));
+    EXPECT_TRUE(near(hand->rect().world_position(), expected, 0.01f));
+    const Vec2 tip = item->rect().local_to_world(bone.world.apply({10, 0}));
+    EXPECT_TRUE(near(hand->rect().local_to_world({10, 0}), tip, 0.01f));
+
+    auto capture = LogCapture::attach();
+    hand->get_component<SkeletonBoneFollower>()->set_bone("tail");
+    frames(2);
+    EXPECT_EQ(capture->count("has no bone \"tail\""), 1u);
 }
 
 TEST_F(SkeletonGraphicTest, WritesItsPropertiesForTemplates) {
