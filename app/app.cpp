@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "app/automation/runner.h"
-#include "app/graphics_driver_leaks.h"
 #include "app/automation/script.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
@@ -21,6 +20,7 @@
 #include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
 #include "engine/render/display.h"
+#include "engine/render/graphics_driver_leaks.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"

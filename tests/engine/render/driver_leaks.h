@@ -1,7 +1,5 @@
-// Mesa's OpenGL drivers keep a few allocations until the process ends and are unloaded before
-// the leak checker runs, so their leaks cannot be told apart from ours. Tests that draw call
-// pin_graphics_drivers() once a renderer exists: the driver libraries then stay loaded, and the
-// leak checker's suppressions (driver_leaks.cpp) name them.
+// Tests that draw call pin_graphics_drivers() once a renderer exists, so the leak checker of the
+// sanitizer build can tell Mesa's own leaks from ours (see engine/render/graphics_driver_leaks.h).
 #pragma once
 
 namespace pelumo::testing {

@@ -1,4 +1,4 @@
-#include "app/graphics_driver_leaks.h"
+#include "engine/render/graphics_driver_leaks.h"
 
 #ifdef PELUMO_SANITIZE
 #include <dlfcn.h>
@@ -17,7 +17,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-namespace pelumo::app {
+namespace pelumo {
 
 void keep_graphics_drivers_loaded() {
 #ifdef PELUMO_SANITIZE
@@ -40,4 +40,4 @@ void keep_graphics_drivers_loaded() {
 #endif
 }
 
-}  // namespace pelumo::app
+}  // namespace pelumo
