@@ -86,6 +86,32 @@ TEST_F(SkeletonGraphicTest, StopQueuedAfterALoopingPlayStartsAtTheEndOfTheLoop) 
     EXPECT_EQ(g->state()->current(0)->animation_name(), "stop");
 }
 
+TEST_F(SkeletonGraphicTest, ACompletionMayHideOrDestroyTheSkeletonsObject) {
+    // Like a tap burst that hides itself when its play completes, and one that is destroyed.
+    auto* hidden = from_template(R"({"type": "SkeletonGraphic", "skeleton": "hero"})");
+    auto* destroyed = from_template(R"({"type": "SkeletonGraphic", "skeleton": "hero"})");
+    ASSERT_TRUE(hidden && destroyed);
+    int hides = 0;
+    hidden->on_complete.add_listener([&](const TrackEntry&) {
+        ++hides;
+        hidden->object().set_active(false);
+    });
+    SceneObject* doomed = &destroyed->object();
+    destroyed->on_complete.add_listener([&](const TrackEntry&) { doomed->destroy_immediate(); });
+    auto gone = doomed->ref();
+    hidden->set_animation(0, "move", false);
+    destroyed->set_animation(0, "spin", true);
+    frames(60);
+    EXPECT_EQ(hides, 1);
+    EXPECT_FALSE(hidden->object().active_self());
+    EXPECT_FALSE(gone.alive());
+    // Shown again, it plays again.
+    hidden->object().set_active(true);
+    hidden->set_animation(0, "move", false);
+    frames(60);
+    EXPECT_EQ(hides, 2);
+}
+
 TEST_F(SkeletonGraphicTest, ADisabledComponentNeitherAnimatesNorDraws) {
     auto* g = from_template(
         R"({"type": "SkeletonGraphic", "skeleton": "hero", "animation": "move", "loop": false})");
