@@ -9,6 +9,9 @@
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
+#include "logic/ui/agree_dialog_panel.h"
+#include "logic/ui/debug_info_panel.h"
+#include "logic/ui/loading_panel.h"
 #include "logic/ui/ui_panel_manager.h"
 #include "logic/ui/ui_view_manager.h"
 
@@ -22,6 +25,8 @@ ClassList BuildTable() {
     const Type managerAttribute =
         Types::Class("ManagerAttribute", "Hotfix.Manager.ManagerAttribute");
     const Type baseController = Types::Class("BaseController", "Hotfix.Manager.BaseController");
+    const Type uiView = Types::Class("UIView", "Hotfix.UI.UIView");
+    const Type uiPanel = Types::Class("UIPanel", "Hotfix.UI.UIPanel", uiView);
     return {
         // The framework.
         Types::WithoutBase("IManager", "Hotfix.Manager.IManager"),
@@ -56,6 +61,18 @@ ClassList BuildTable() {
         Types::Class("SceneLoadAttribute", "Hotfix.SceneLoadAttribute", managerAttribute),
         Types::Class("UIAttribute", "Hotfix.UI.UIAttribute", managerAttribute),
         Types::Class("EventManager", "EventManager"),
+        // Views and panels.
+        uiView,
+        uiPanel,
+        Types::Tagged<UI::LoadingPanel>(
+            "LoadingPanel", "Hotfix.UI.LoadingPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("LoadingPanel", UI::EUIPanelDepth::Loading, true)}),
+        Types::Tagged<UI::DebugInfoPanel>(
+            "DebugInfoPanel", "Hotfix.UI.DebugInfoPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("DebugInfo", UI::EUIPanelDepth::Popup)}),
+        Types::Tagged<UI::AgreeDialogPanel>(
+            "AgreeDialogPanel", "Hotfix.UI.AgreeDialogPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("AgreeDialog", UI::EUIPanelDepth::Banner)}),
     };
 }
 
