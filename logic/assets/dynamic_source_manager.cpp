@@ -227,10 +227,10 @@ void DynamicSourceManager::TryDownLoadAssetByKey(const std::string& key, HotCall
             const bool ok = h.succeeded();
             if (!ok)
                 pelumo::Log::error("下载失败" + key);
-            OperationHandle finished = h;
-            finished.release();
             if (complete)
                 complete(ok);
+            OperationHandle finished = h;
+            finished.release();
         },
         std::move(progress));
 }
