@@ -3,6 +3,7 @@
 // paths. The probe panels count their constructions and per-frame calls.
 #include <gtest/gtest.h>
 
+#include "engine/scene/template.h"
 #include "logic/assets/logic_fixture.h"
 #include "logic/ui/loading_panel.h"
 #include "logic/ui/ui_helper.h"
@@ -139,6 +140,21 @@ TEST_F(Panels, DestroyThenShowInOneFrameDropsTheOldCopyNextFrameAndLoadsANewInst
     EXPECT_TRUE(fresh->isVisible());
     EXPECT_EQ(Copies(panels.popupCanvas(), "DebugInfo"), 1);
     EXPECT_EQ(views.Views().size(), 1u);
+}
+
+TEST_F(Panels, APanelUnloadedBeforeItsTemplateArrivesNeverShowsOrCallsBack) {
+    int called = 0;
+    panels.ShowPanel<ProbePanel>([&](ProbePanel*) { ++called; });
+    panels.DestroyPanel<ProbePanel>();
+    // A second load of the same template, started later, finishes after the panel's own.
+    auto witness = assets->load_asset<Template>("DebugInfo");
+    ASSERT_TRUE(RunUntil([&] { return witness.is_done(); }));
+    Frames(3);
+    witness.release();
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(ProbePanel::inits, 0);
+    EXPECT_EQ(Copies(panels.popupCanvas(), "DebugInfo"), 0);
+    EXPECT_TRUE(views.Views().empty());
 }
 
 TEST_F(Panels, AMarkedViewGetsNoUpdateAndTheViewAfterItIsNotSkipped) {
