@@ -2,6 +2,7 @@
 
 #include "engine/core/frame_loop.h"
 #include "engine/input/event_system.h"
+#include "logic/ui/ui_panel_manager.h"
 
 namespace Hotfix::Manager {
 
@@ -36,7 +37,8 @@ const pelumo::Input* PlayerInputManager::TouchInput() const {
 }
 
 UI::IClickFeedback* PlayerInputManager::GetTopPanel() const {
-    return nullptr;
+    UIPanelManager* panels = UIPanelManager::instance();
+    return panels ? dynamic_cast<UI::IClickFeedback*>(panels->GetTopPanel()) : nullptr;
 }
 
 }  // namespace Hotfix::Manager
