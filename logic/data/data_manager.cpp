@@ -102,7 +102,10 @@ void DataManager::UpdateAllClassRecords(const std::vector<ClassRecord_Net>& list
         info->StudyStatus = net.StudyStatus;
         info->StudyCount = net.StudyCount;
         try {
-            const auto chapters = ordered_json::parse(net.ChaptersJsonStr);
+            // An empty text is a record without chapters.
+            const auto chapters = net.ChaptersJsonStr.empty()
+                                      ? ordered_json(nullptr)
+                                      : ordered_json::parse(net.ChaptersJsonStr);
             if (!chapters.is_null())
                 info->ChapterList = chapters.get<std::vector<Data::ChapterRecord_Net>>();
         } catch (const std::exception& e) {

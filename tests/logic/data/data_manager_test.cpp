@@ -93,7 +93,10 @@ TEST_F(Data, ServerAndDeviceRecordsMergeByTheLargerProgressAndTheDevicesPlace) {
     platform->settings().set_string("2001_info", ordered_json(device).dump());
     Records({{"", 2001, 2, 4, Chapters({{1, 2, 1, 0}, {2, 1, 2, 0}})},
              {"", 2002, 1, 0, Chapters({{1, 0, 0, 0}})},
+             {"", 2004, 0, 0, ""},
              {"", 9999, 1, 0, "[]"}});
+    EXPECT_FALSE(data.GetClassInfo(2004)->ChapterList.has_value());
+    EXPECT_FALSE(log->contains("not a chapter list"));
 
     auto merged = data.GetClassInfo(2001);
     ASSERT_NE(merged, nullptr);
@@ -106,7 +109,7 @@ TEST_F(Data, ServerAndDeviceRecordsMergeByTheLargerProgressAndTheDevicesPlace) {
     EXPECT_EQ(data.GetClassInfo(2002)->StudyStatus, 1);
     ASSERT_NE(data.GetClassInfoListByClassType(1), nullptr);
     EXPECT_EQ(data.GetClassInfoListByClassType(1)->size(), 2u);  // 9999 is not in the table
-    EXPECT_EQ(data.GetClassInfoListByClassType(2), nullptr);
+    EXPECT_EQ(data.GetClassInfoListByClassType(3), nullptr);
 
     // An empty reply leaves the records; a later reply rebuilds them.
     data.UpdateUserRecordsByNet("");
