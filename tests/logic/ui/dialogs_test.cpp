@@ -2,6 +2,8 @@
 // templates, drawn headless: screenshots of each state go to <build>/test-output/panels/.
 #include <gtest/gtest.h>
 
+#include "engine/input/event_system.h"
+#include "engine/input/input.h"
 #include "engine/render/display.h"
 #include "engine/render/driver_leaks.h"
 #include "engine/ui/button.h"
@@ -85,6 +87,28 @@ TEST_F(Dialogs, TheOneButtonDialogShowsTheMessageAndItsButtonOnlyCloses) {
     EXPECT_FALSE(ref->active_self());
     loop.run_frame();
     EXPECT_FALSE(ref.alive());
+}
+
+TEST_F(Dialogs, ADialogIsTappedThroughHitTestingOverTheLoadingOverlay) {
+    Input input;
+    EventSystem events(scene, input, &loop);
+    LoadingPanel* loading = nullptr;
+    UIHelper::ShowPanel<LoadingPanel>([&](LoadingPanel* p) { loading = p; });
+    int confirmed = 0;
+    UIHelper::ShowDialogOnlyConfirm("", "网络连接失败", [&] { ++confirmed; });
+    ASSERT_TRUE(RunUntil([&] { return loading && !DialogObjects().empty(); }));
+    loop.run_frame();
+    SceneObject* button = DialogObjects().front()->find("BGImage/ButtonGroupOne/ConfirmButton");
+    const Vec2 point = button->rect().world_center();
+    const HitReport report = events.probe(button, point);
+    ASSERT_EQ(report.outcome, HitReport::Outcome::Reaches) << report.reason;
+    input.pointer_down(point);
+    loop.run_frame();
+    input.pointer_up(point);
+    loop.run_frame();
+    EXPECT_EQ(confirmed, 1);
+    loop.run_frame();
+    EXPECT_TRUE(DialogObjects().empty());
 }
 
 TEST_F(Dialogs, TheTwoButtonDialogCallsBackOnlyOnConfirmAndTwoFailuresStack) {
