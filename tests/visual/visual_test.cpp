@@ -18,6 +18,7 @@
 #include "engine/render/driver_leaks.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
+#include "engine/skeleton/skeleton_graphic.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 
@@ -82,6 +83,7 @@ struct Content {
 
 TEST(Visual, EveryTemplateRendersToAPng) {
     register_controls();
+    register_skeleton_components();
     Content content;
     if (content.templates.empty())
         GTEST_SKIP() << "no templates under " << content.root;
