@@ -1,0 +1,30 @@
+#include "logic/account/android_msg.h"
+
+namespace Hotfix {
+
+std::optional<AndroidMsg> AndroidMsg::Parse(const std::string& text, std::string& error) {
+    try {
+        const nlohmann::json j = nlohmann::json::parse(text);
+        if (!j.is_object()) {
+            error = "not a JSON object";
+            return std::nullopt;
+        }
+        return j.get<AndroidMsg>();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+void from_json(const nlohmann::json& j, AndroidMsg& m) {
+    if (auto it = j.find("MsgTypeID"); it != j.end() && !it->is_null())
+        it->get_to(m.MsgTypeID);
+    if (auto it = j.find("StrValue"); it != j.end() && !it->is_null())
+        it->get_to(m.StrValue);
+}
+
+void to_json(nlohmann::ordered_json& j, const AndroidMsg& m) {
+    j = nlohmann::ordered_json{{"MsgTypeID", m.MsgTypeID}, {"StrValue", m.StrValue}};
+}
+
+}  // namespace Hotfix
