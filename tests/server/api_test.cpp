@@ -3,6 +3,11 @@
 // input and many clients at once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -42,6 +47,24 @@ ordered record(const std::string& user, int class_id, int status, int count,
     r["StudyCount"] = count;
     r["ChaptersJsonStr"] = chapters;
     return r;
+}
+
+// Sends `request` in one write on a fresh loopback connection and reads until the server closes.
+std::string raw_exchange(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 class ServerApi : public ::testing::Test {
@@ -370,10 +393,15 @@ TEST_F(ServerApi, BadRequestsGetCleanAnswers) {
             return sink.write(piece.data(), piece.size());
         };
     };
-    auto chunked = client_.Post("/api/v1/login", chunked_body(100), "application/json");
-    ASSERT_TRUE(chunked);
-    EXPECT_EQ(chunked->status, 411);
-    EXPECT_EQ(body_json(chunked)["status"], 411);
+    // The whole small request goes in one write, so the server has read all of it when it
+    // answers (a client still writing when the server closes may never see the answer).
+    const std::string answer = raw_exchange(
+        server_.port(),
+        "POST /api/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+        "a\r\n{\"a\":\"bcd\"}\r\n0\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 411", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"status\":411"), std::string::npos) << answer;
     auto huge = client_.Post("/api/v1/login", chunked_body(8u * 1024 * 1024), "application/json");
     if (huge) {
         EXPECT_EQ(huge->status, 411);
