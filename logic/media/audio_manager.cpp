@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <span>
 
-#include "engine/assets/asset_system.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/sound_pool.h"
 #include "engine/core/frame_loop.h"
@@ -13,6 +12,7 @@
 #include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
 #include "engine/runtime/services.h"
+#include "logic/assets/dynamic_source_manager.h"
 #include "logic/core/path_utility.h"
 #include "logic/data/stored_keys.h"
 
@@ -139,24 +139,14 @@ void AudioManager::SetRecordVolume(float v) {
 void AudioManager::LoadClip(const std::string& path, bool bcache, HotCallback<Clip> done) {
     if (m_clips.load)
         return m_clips.load(path, bcache, std::move(done));
-    pelumo::AssetSystem* assets = pelumo::Services::get().assets;
-    if (!assets)
-        assets = pelumo::AssetSystem::current();
-    if (!assets) {
-        Log::error("no asset system: " + path + " is not loaded");
-        return done(nullptr);
-    }
-    if (bcache)
-        Log::warn("no asset cache is connected: " + path + " is loaded without caching");
-    assets->load_asset<pelumo::AudioClip>(path).on_completed(
-        [done](const pelumo::AssetHandle<pelumo::AudioClip>& handle) { done(handle.result()); });
+    DynamicSourceManager::instance()->AsynGetAsset<pelumo::AudioClip>(path, std::move(done),
+                                                                      bcache);
 }
 
 AudioManager::Clip AudioManager::CachedClip(const std::string& key) const {
     if (m_clips.cached)
         return m_clips.cached(key);
-    Log::error("no asset cache is connected: " + key + " is not found");
-    return nullptr;
+    return DynamicSourceManager::instance()->GetCacheAsset<pelumo::AudioClip>(key);
 }
 
 void AudioManager::StopInPool(int audioID) {

@@ -38,7 +38,7 @@ class AudioManager : public ManagerBase<AudioManager> {
 public:
     using Clip = std::shared_ptr<pelumo::AudioClip>;
     // Where clips come from: `load` (asynchronous, cached when asked) and `cached` (the asset
-    // cache, no load).
+    // cache, no load). Empty members: the asset loading service (DynamicSourceManager).
     struct ClipSource {
         HotCallback<const std::string&, bool, HotCallback<Clip>> load;
         std::function<Clip(const std::string&)> cached;

@@ -8,6 +8,7 @@
 #include "logic/data/stored_keys.h"
 #include "logic/net/net_helper.h"
 #include "logic/net/token_mask.h"
+#include "logic/ui/ui_helper.h"
 
 namespace Hotfix::Manager {
 
@@ -254,11 +255,9 @@ void NetManager::LogForm(const Form& form) {
 }
 
 void NetManager::ShowDialog(const std::string& content, HotCallback<> onConfirm) {
-    if (!m_dialog) {
-        Log::error("the transport dialog cannot be shown: no dialog is connected");
-        return;
-    }
-    m_dialog("", content, std::move(onConfirm));
+    if (m_dialog)
+        return m_dialog("", content, std::move(onConfirm));
+    UI::UIHelper::ShowDialogOnlyConfirm("", content, std::move(onConfirm));
 }
 
 void NetManager::NetErrorRespone(const HttpResponse& reply, HotCallback<> onConfirm) {

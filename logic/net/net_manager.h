@@ -83,7 +83,8 @@ public:
     // Logs the transport failure and shows the dialog; `onConfirm` runs when it is closed.
     void NetErrorRespone(const pelumo::HttpResponse& reply, HotCallback<> onConfirm = {});
 
-    // The one-button dialog the transport failure shows (title, content, confirm).
+    // Replaces the one-button dialog the transport failure shows (title, content, confirm);
+    // empty: UIHelper::ShowDialogOnlyConfirm.
     void SetDialog(DialogFn dialog) { m_dialog = std::move(dialog); }
     // `text` with every token value masked.
     std::string Masked(const std::string& text);
