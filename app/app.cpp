@@ -11,6 +11,8 @@
 #include "app/automation/script.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
+#include "app/startup/start_scene.h"
+#include "app/startup/startup_components.h"
 #include "engine/assets/asset_system.h"
 #include "engine/audio/sound_pool.h"
 #include "engine/core/frame_loop.h"
@@ -111,6 +113,7 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
 
     register_controls();
     register_sample_components();
+    register_startup_components();
     p->scene = std::make_unique<Scene>(p->loop.get());
     p->input = std::make_unique<Input>();
     // The display's Poll hook feeds input, so it comes before the event system's.
@@ -127,7 +130,9 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
                        p->platform.get(), p->assets.get(), p->http.get(), p->sound.get()});
 
-    auto first = Template::parse(kSampleSceneJson, "SampleScene");
+    // The start screen's scene, or the sample scene when asked for.
+    auto first = options.sample_scene ? Template::parse(kSampleSceneJson, "SampleScene")
+                                      : Template::parse(kStartSceneJson, "StartScene");
     if (!first || p->scene->load(*first).empty()) {
         error = "the first scene does not build (see the log)";
         return nullptr;

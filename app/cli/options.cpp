@@ -10,6 +10,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     double fixed_dt = 0.0;
     cli.add_flag("--headless", o.headless, "no window: offscreen rendering, dummy audio");
     cli.add_flag("--fullscreen", o.fullscreen, "open the window full screen");
+    cli.add_flag("--sample-scene", o.sample_scene,
+                 "open the sample scene instead of the start screen");
     auto* dt = cli.add_option("--fixed-dt", fixed_dt,
                               "simulated clock: every frame advances time by S seconds")
                    ->check(CLI::PositiveNumber);

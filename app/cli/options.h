@@ -10,6 +10,7 @@ namespace pelumo::app {
 struct Options {
     bool headless = false;
     bool fullscreen = false;
+    bool sample_scene = false;  // open the sample scene instead of the start screen
     std::optional<double> fixed_dt;
     std::string script;  // a file, "-" for standard input, empty for none
     std::string data_dir;

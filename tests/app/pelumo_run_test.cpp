@@ -18,8 +18,8 @@ testing::ProcessResult run_app(const TempDir& dir, std::string script) {
     for (auto at = script.find("@DIR@"); at != std::string::npos; at = script.find("@DIR@")) {
         script.replace(at, 5, dir.path());
     }
-    return run_process({PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir",
-                        dir.file("data"), "--cache-dir", dir.file("cache"), "--log",
+    return run_process({PELUMO_APP, "--headless", "--sample-scene", "--fixed-dt", "0.02",
+                        "--data-dir", dir.file("data"), "--cache-dir", dir.file("cache"), "--log",
                         dir.file("run.log"), "--script", dir.write("run.script", script)});
 }
 
@@ -77,8 +77,9 @@ TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
 
 TEST(PelumoRun, ScriptFromStandardInputAndBadOptions) {
     TempDir dir;
-    const auto r = run_process({PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir",
-                                dir.file("data"), "--cache-dir", dir.file("cache"), "--script",
+    const auto r = run_process({PELUMO_APP, "--headless", "--sample-scene", "--fixed-dt", "0.02",
+                                "--data-dir", dir.file("data"), "--cache-dir", dir.file("cache"),
+                                "--script",
                                 "-"},
                                "tap UI/CountButton\nexpect-text UI/Counter 1\n");
     EXPECT_EQ(r.exit_code, 0) << r.output;

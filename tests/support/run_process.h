@@ -15,6 +15,24 @@ struct ProcessResult {
 // `input` is written to the program's standard input (then closed).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input = {});
 
+// A program running beside the test (a server): its standard output is read line by line, its
+// standard error goes to a file; it is killed and reaped when the object goes.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::string& stderr_file);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+    // The next line of standard output, or "" when the program ends or says nothing for
+    // `timeout_ms`.
+    std::string read_line(int timeout_ms = 30000);
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes.
 class TempDir {

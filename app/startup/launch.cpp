@@ -1,0 +1,133 @@
+#include "app/startup/launch.h"
+
+#include <array>
+
+#include "app/startup/local_launch.h"
+#include "app/startup/when_done.h"
+#include "engine/assets/asset_system.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/runtime/services.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template.h"
+#include "logic/core/function_expansion.h"
+#include "logic/startup/hotfix_launch.h"
+
+using pelumo::Log;
+
+namespace {
+constexpr std::array<std::string_view, 2> kLoadMethods = {"Editor", "StreamingAsset"};
+}
+
+void Launch::write(pelumo::TemplateWriter& out) const {
+    out.set_enum("hotCodeLoadMethod", static_cast<int>(HotCodeLoadMethod), kLoadMethods);
+}
+
+void Launch::read(pelumo::TemplateReader& in) {
+    int method = static_cast<int>(HotCodeLoadMethod);
+    in.get_enum("hotCodeLoadMethod", method, kLoadMethods);
+    HotCodeLoadMethod = static_cast<AssetLoadMethod>(method);
+}
+
+void Launch::awake() {
+    // The quit call comes from the frame loop's Quit phase, once per run.
+    loop_ = pelumo::Services::get().loop;
+    if (!loop_)
+        loop_ = pelumo::FrameLoop::current();
+    if (loop_) {
+        quit_hook_ = loop_->add_hook(pelumo::FramePhase::Quit, [] {
+            if (OnApplicationQuitAction)
+                OnApplicationQuitAction();
+            // The linked logic holds no module bytes and C++ has no collector: nothing else to
+            // let go of here.
+        });
+    }
+}
+
+void Launch::start() {
+    object().keep_across_scenes();
+    if (auto* platform = pelumo::Services::get().platform;
+        platform && platform->config().code_loading == pelumo::CodeLoading::Module) {
+        HotCodeLoadMethod = AssetLoadMethod::StreamingAsset;
+    }
+    auto* assets = pelumo::Services::get().assets;
+    if (!assets) {
+        Log::error("没有找到默认的LocalLaunch");
+        Log::error("Launch: there is no asset system to load the start screen from");
+        return;
+    }
+    // From the built-in pack by name, so remote content never replaces the start screen.
+    start_screen_template_ = assets->load_asset<pelumo::Template>(
+        pelumo::ResourceLocation{pelumo::AssetSystem::kBuiltinPack, "LocalLaunch", {}, {}, {}});
+    pelumo::Ref<Launch> self = ref<Launch>();
+    pelumo::app::when_done(start_screen_template_,
+                           [self](const pelumo::AssetHandle<pelumo::Template>& h) {
+                               if (Launch* launch = self.get())
+                                   launch->OnStartScreenTemplate(h);
+                           });
+}
+
+void Launch::OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& handle) {
+    auto tmpl = handle.result();
+    pelumo::Scene* scene = object().scene();
+    pelumo::SceneObject* canvas = scene ? scene->find("UI/DefaultCanvas/") : nullptr;
+    if (!tmpl || !canvas) {
+        Log::error("没有找到默认的LocalLaunch");
+        if (!tmpl)
+            Log::error("Launch: the built-in template LocalLaunch did not load: " + handle.error());
+        return;
+    }
+    pelumo::SceneObject* copy = tmpl->instantiate(*scene, canvas);
+    FunctionExpansion::SetParentAndResetTrans(copy, canvas);
+    LocalLaunch* screen = copy ? copy->get_component<LocalLaunch>() : nullptr;
+    LocalLauncher = screen;
+    if (screen) {
+        pelumo::Ref<Launch> self = ref<Launch>();
+        screen->StartGame = [self] {
+            if (Launch* launch = self.get())
+                launch->PrepareEndAndStart();
+        };
+    } else {
+        Log::error("Launch: the start screen template has no LocalLaunch component");
+    }
+}
+
+void Launch::PrepareEndAndStart() {
+    if (logic_started_) {
+        Log::warn("Launch: the logic has already been started; ignored");
+        return;
+    }
+    if (HotCodeLoadMethod == AssetLoadMethod::StreamingAsset) {
+        // Loading the logic as a downloaded code module is not part of this app yet: say so and
+        // hand nothing over, rather than start the linked logic in its place.
+        Log::error(
+            "Launch: loading the logic as a code module is not available in this build; the "
+            "logic does not start");
+        return;
+    }
+    logic_started_ = true;
+    Hotfix::HotfixLaunch::Start(false);
+}
+
+void Launch::update() {
+    if (OnUpdate)
+        OnUpdate();
+}
+
+void Launch::late_update() {
+    if (OnLateUpdate)
+        OnLateUpdate();
+}
+
+void Launch::fixed_update() {
+    if (OnFixedUpdate)
+        OnFixedUpdate();
+}
+
+void Launch::on_destroy() {
+    if (loop_ && quit_hook_)
+        loop_->remove_hook(quit_hook_);
+    quit_hook_ = 0;
+    start_screen_template_.release();
+}
