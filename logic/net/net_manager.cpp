@@ -49,7 +49,29 @@ HttpResponse no_client_reply() {
     return reply;
 }
 
+void post_form(const std::string& url, const pelumo::HttpForm& form, Outcomes outcomes) {
+    pelumo::HttpClient* http = pelumo::Services::get().http;
+    if (!http)
+        return route(std::move(outcomes))(no_client_reply());
+    http->post_form(url, form, route(std::move(outcomes)));
+}
+
+void post_json(const std::string& url, const std::string& json, Outcomes outcomes,
+               pelumo::HttpRequestOptions options = {}) {
+    pelumo::HttpClient* http = pelumo::Services::get().http;
+    if (!http)
+        return route(std::move(outcomes))(no_client_reply());
+    http->post_json(url, json, route(std::move(outcomes)), std::move(options));
+}
+
 }  // namespace
+
+HotCallback<const HttpResponse&> NetManager::DialogThenFalse(HotCallback<bool> callback) {
+    return [this, callback](const HttpResponse& reply) {
+        NetErrorRespone(reply);
+        report(callback, false);
+    };
+}
 
 void NetManager::Init() {
     ManagerBase::Init();
@@ -59,10 +81,6 @@ void NetManager::Init() {
 }
 
 // --- platform access
-
-pelumo::HttpClient* NetManager::Http() {
-    return pelumo::Services::get().http;
-}
 
 pelumo::StoredSettings* NetManager::Settings() {
     pelumo::Platform* platform = pelumo::Services::get().platform;
@@ -260,6 +278,15 @@ void NetManager::ShowDialog(const std::string& content, HotCallback<> onConfirm)
     UI::UIHelper::ShowDialogOnlyConfirm("", content, std::move(onConfirm));
 }
 
+bool NetManager::Arrived(const HttpResponse& reply) {
+    if (!reply.ok()) {
+        Log::error("网络异常，额外处理");
+        return false;
+    }
+    Log::info("Net Res:" + Masked(reply.body));
+    return true;
+}
+
 void NetManager::NetErrorRespone(const HttpResponse& reply, HotCallback<> onConfirm) {
     const std::string text = Masked("错误代码：" + std::to_string(reply.status) +
                                     "text:" + reply.body + "error:" + reply.error);
@@ -284,14 +311,8 @@ void NetManager::SendGateVcode(const std::string& phoneNum, HotCallback<bool> ca
         auto response = GetGateResponse<Net::GateResponse>(reply);
         report(callback, response && response->result == Net::GateResponse::GateRESPONSE_OK);
     };
-    outcomes.failure = [this, callback](const HttpResponse& reply) {
-        NetErrorRespone(reply);
-        report(callback, false);
-    };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_form(url, form, route(std::move(outcomes)));
+    outcomes.failure = DialogThenFalse(callback);
+    post_form(url, form, std::move(outcomes));
 }
 
 void NetManager::LoginWithGateCode(const std::string& phoneNum, const std::string& vcode,
@@ -321,14 +342,8 @@ void NetManager::LoginWithGateCode(const std::string& phoneNum, const std::strin
         }
         report(callback, true);
     };
-    outcomes.failure = [this, callback](const HttpResponse& reply) {
-        NetErrorRespone(reply);
-        report(callback, false);
-    };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_form(url, form, route(std::move(outcomes)));
+    outcomes.failure = DialogThenFalse(callback);
+    post_form(url, form, std::move(outcomes));
 }
 
 void NetManager::LoginWithToken(const std::string& token, HotCallback<bool> callback,
@@ -367,10 +382,7 @@ void NetManager::SendLoginWithToken(const std::string& token, HotCallback<bool> 
         report(callback, false);
         NetErrorRespone(reply);
     };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_json(url, json, route(std::move(outcomes)));
+    post_json(url, json, std::move(outcomes));
 }
 
 void NetManager::GetGateUserInfo(HotCallback<bool> callback) {
@@ -391,10 +403,7 @@ void NetManager::SendUserInfo(HotCallback<bool> callback) {
     outcomes.failure = [this, callback](const HttpResponse& reply) {
         NetErrorRespone(reply, [this, callback] { SendUserInfo(callback); });
     };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_form(url, form, route(std::move(outcomes)));
+    post_form(url, form, std::move(outcomes));
 }
 
 void NetManager::GetUserRecords(int classType, HotCallback<bool> callback) {
@@ -416,14 +425,8 @@ void NetManager::GetUserRecords(int classType, HotCallback<bool> callback) {
         DataManager::instance()->UpdateUserRecordsByNet(response->data);
         report(callback, true);
     };
-    outcomes.failure = [this, callback](const HttpResponse& reply) {
-        NetErrorRespone(reply);
-        report(callback, false);
-    };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_form(url, form, route(std::move(outcomes)));
+    outcomes.failure = DialogThenFalse(callback);
+    post_form(url, form, std::move(outcomes));
 }
 
 void NetManager::UpdateClassRecord(Data::ClassRecord_Net updateinfo, HotCallback<bool> callback) {
@@ -436,15 +439,9 @@ void NetManager::UpdateClassRecord(Data::ClassRecord_Net updateinfo, HotCallback
         auto response = GetResponse<Net::Response>(reply);
         report(callback, response && response->status == 200);
     };
-    outcomes.failure = [this, callback](const HttpResponse& reply) {
-        NetErrorRespone(reply);
-        report(callback, false);
-    };
-    pelumo::HttpClient* http = Http();
-    if (!http)
-        return route(std::move(outcomes))(no_client_reply());
-    http->post_json(url, json, route(std::move(outcomes)),
-                    pelumo::HttpRequestOptions().header("Authorization", "Bearer " + Token()));
+    outcomes.failure = DialogThenFalse(callback);
+    post_json(url, json, std::move(outcomes),
+              pelumo::HttpRequestOptions().header("Authorization", "Bearer " + Token()));
 }
 
 }  // namespace Hotfix::Manager

@@ -23,7 +23,6 @@
 
 namespace pelumo {
 class Device;
-class HttpClient;
 class SecretStore;
 class StoredSettings;
 }  // namespace pelumo
@@ -97,7 +96,6 @@ private:
         std::string androidChannel;
     };
 
-    static pelumo::HttpClient* Http();
     static pelumo::StoredSettings* Settings();
     static pelumo::SecretStore* Secrets();
     static pelumo::Device* DeviceOf();
@@ -108,6 +106,10 @@ private:
     void SetSecret(const std::string& key, const std::string& value);
     std::vector<std::string> KnownTokens();
     void LogForm(const Form& form);
+    // The failure handler that shows the transport dialog and then reports false.
+    HotCallback<const pelumo::HttpResponse&> DialogThenFalse(HotCallback<bool> callback);
+    // Logs a reply that is not a success; false for it.
+    bool Arrived(const pelumo::HttpResponse& reply);
     void ShowDialog(const std::string& content, HotCallback<> onConfirm);
     void SendUserInfo(HotCallback<bool> callback);
     void SendLoginWithToken(const std::string& token, HotCallback<bool> callback, bool retry);

@@ -9,11 +9,8 @@ namespace Hotfix::Manager {
 
 template <class T>
 std::optional<T> NetManager::GetResponse(const pelumo::HttpResponse& reply) {
-    if (!reply.ok()) {
-        pelumo::Log::error("网络异常，额外处理");
+    if (!Arrived(reply))
         return std::nullopt;
-    }
-    pelumo::Log::info("Net Res:" + Masked(reply.body));
     try {
         return nlohmann::json::parse(reply.body).get<T>();
     } catch (const std::exception& e) {
@@ -24,11 +21,8 @@ std::optional<T> NetManager::GetResponse(const pelumo::HttpResponse& reply) {
 
 template <class T>
 std::optional<T> NetManager::GetGateResponse(const pelumo::HttpResponse& reply) {
-    if (!reply.ok()) {
-        pelumo::Log::error("网络异常，额外处理");
+    if (!Arrived(reply))
         return std::nullopt;
-    }
-    pelumo::Log::info("Net Res:" + Masked(reply.body));
     try {
         T response = nlohmann::json::parse(reply.body).get<T>();
         if (response.result == -1)
