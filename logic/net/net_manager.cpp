@@ -99,8 +99,9 @@ pelumo::Device* NetManager::DeviceOf() {
 
 NetManager::Facts& NetManager::KeptFacts() {
     const pelumo::Device* device = DeviceOf();
-    if (m_facts.device != device)
-        m_facts = Facts{device, {}, {}, {}};
+    const std::string id = device ? device->device_id() : std::string();
+    if (m_facts.device != device || m_facts.deviceId != id)
+        m_facts = Facts{device, id, {}, {}, {}};
     return m_facts;
 }
 

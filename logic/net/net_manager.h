@@ -91,6 +91,7 @@ public:
 private:
     struct Facts {
         const pelumo::Device* device = nullptr;
+        std::string deviceId;  // tells a new platform from one made at the same address
         std::string pkgName;
         std::string version;
         std::string androidChannel;
