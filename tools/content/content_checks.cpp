@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/assets/asset_types.h"
+#include "engine/skeleton/skeleton_data.h"
 
 namespace Tool {
 namespace {
@@ -296,6 +297,35 @@ void check_unique(const ContentSource& source, Problems& problems) {
     }
 }
 
+// Whether the pack has a picture of that name: a sprite, or "Atlas:sprite" for a sprite of an
+// atlas (as skeletons and templates name pictures).
+bool has_picture(const ContentSource& source, const std::string& name) {
+    const auto colon = name.find(':');
+    if (colon == std::string::npos) {
+        const SourceAsset* a = source.find(name);
+        return a && a->type == "sprite";
+    }
+    const SourceAsset* atlas = source.find(name.substr(0, colon));
+    if (!atlas || atlas->type != "atlas")
+        return false;
+    const std::string sprite = name.substr(colon + 1);
+    for (const auto& s : atlas->meta.value("sprites", json::array())) {
+        if (s.is_object() && s.value("name", "") == sprite)
+            return true;
+    }
+    return false;
+}
+
+// A skeleton file passes the checks the runtime makes, and every picture it draws is in the pack.
+void check_skeleton(const ContentSource& source, const SourceAsset& asset, Problems& problems) {
+    const auto check = pelumo::validate_skeleton_json(asset.document);
+    for (const auto& problem : check.problems) problems.add(asset.file, problem);
+    for (const auto& sprite : check.sprite_names) {
+        if (!has_picture(source, sprite))
+            problems.add(asset.file, "names missing sprite \"" + sprite + "\"");
+    }
+}
+
 const json* child_named(const json& node, const std::string& name) {
     if (!node.contains("children") || !node["children"].is_array())
         return nullptr;
@@ -373,9 +403,8 @@ void check_source(const ContentSource& source, const json& paths, const std::str
                 a.document.contains("fields")) {
                 check_chapter_data(source, a, problems);
             }
-            if (a.role == "skeleton" && !a.document.is_object()) {
-                problems.add(a.file, "a skeleton is a JSON object");
-            }
+            if (a.type == "skeleton")
+                check_skeleton(source, a, problems);
             if (a.address == "ClassTable")
                 check_class_table(source, a, problems);
         }

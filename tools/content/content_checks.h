@@ -1,7 +1,8 @@
 // The checks the content tool runs on a source tree before it packs anything: the shape of
-// templates, scenes, data containers, the class table and skeletons; asset references (each
-// names an address of the pack with the right kind); panel templates against the element paths
-// their code looks up; unique addresses and object names.
+// templates, scenes, data containers, the class table and skeletons (the runtime's own checks,
+// and every picture they draw is in the pack); asset references (each names an address of the
+// pack with the right kind); panel templates against the element paths their code looks up;
+// unique addresses and object names.
 #pragma once
 
 #include <string>

@@ -24,7 +24,7 @@ const Kind kKinds[] = {
     {".scene.json", "scene", "scene", true},
     {".data.json", "data", "container", true},
     {".atlas.json", "atlas", "atlas", true},
-    {".skel.json", "text", "skeleton", true},
+    {".skel.json", "skeleton", "skeleton", true},
     {".say.json", "audio", "narration", true},
     {".json", "text", "json", true},
     {".txt", "text", "text", false},

@@ -36,7 +36,7 @@ private:
 struct SourceAsset {
     std::string address;
     std::string name;  // the loaded object's name
-    std::string type;  // text, data, sprite, atlas, audio, template, scene
+    std::string type;  // text, data, sprite, atlas, audio, template, scene, skeleton
     std::string file;  // relative to the source root
     std::vector<std::string> labels;
     nlohmann::json meta;      // bundle entry settings (atlas sprites, container class, sprite look)

@@ -9,6 +9,7 @@
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/device_cache.h"
 #include "engine/assets/sha256.h"
+#include "engine/skeleton/skeleton_data.h"
 #include "tools/content/content_checks.h"
 #include "tools/content/narration.h"
 
@@ -108,20 +109,26 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
     }
 }
 
-// The other bundles whose assets a bundle's containers name.
+// The other bundles whose assets a bundle's containers and skeletons name.
 std::vector<std::string> bundle_deps(const ContentSource& source, const SourceBundle& bundle) {
     std::map<std::string, std::string> bundle_of;
     for (const auto& b : source.bundles) {
         for (const auto& a : b.assets) bundle_of[a.address] = b.name;
     }
     std::set<std::string> deps;
+    const auto depend_on = [&](const std::string& address) {
+        auto it = bundle_of.find(address);
+        if (it != bundle_of.end() && it->second != bundle.name)
+            deps.insert(it->second);
+    };
     for (const auto& a : bundle.assets) {
-        if (a.type != "data")
-            continue;
-        for (const auto& ref : pelumo::find_references(a.document)) {
-            auto it = bundle_of.find(ref.address);
-            if (it != bundle_of.end() && it->second != bundle.name)
-                deps.insert(it->second);
+        if (a.type == "data") {
+            for (const auto& ref : pelumo::find_references(a.document)) depend_on(ref.address);
+        }
+        if (a.type == "skeleton") {
+            // A skeleton's pictures: a sprite, or the atlas before the ":".
+            for (const auto& sprite : pelumo::validate_skeleton_json(a.document).sprite_names)
+                depend_on(sprite.substr(0, sprite.find(':')));
         }
     }
     return {deps.begin(), deps.end()};

@@ -103,6 +103,27 @@ TEST(SampleCourse, BuildsIntoASoundPackAndTheSameBytesTwice) {
     fs::remove_all(out2);
 }
 
+// A 2 x 2 white PNG.
+const std::string kTinyPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+    "\x00\x02\x08\x06\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c"
+    "\x63\xf8\x0f\x05\x0c\x30\x06\x00\x8f\x82\x0f\xf1\x3c\xa5\x56\x51\x00\x00\x00\x00\x49\x45"
+    "\x4e\x44\xae\x42\x60\x82",
+    71);
+
+// A skeleton with a bone below the root, one picture from an atlas and one plain sprite (named
+// by its attachment), with `slot_bone` and `atlas_sprite` to break it.
+std::string hand_skeleton(const std::string& slot_bone = "finger",
+                          const std::string& atlas_sprite = "Art:hand") {
+    return R"({"bones": [{"name": "root"}, {"name": "finger", "parent": "root", "y": 10}],
+        "slots": [{"name": "palm", "bone": "root", "attachment": "palm"},
+                  {"name": "tip", "bone": ")" +
+           slot_bone + R"(", "attachment": "Dot"}],
+        "skins": {"default": {"palm": {"palm": {"sprite": ")" +
+           atlas_sprite + R"("}}, "tip": {"Dot": {}}}},
+        "animations": {"tap": {"bones": {"finger": {"translate": [{"time": 0}, {"time": 0.5, "y": -4}]}}}}})";
+}
+
 // A small sound source tree; each case breaks one thing.
 class BadSource : public ::testing::Test {
 public:
@@ -118,6 +139,11 @@ public:
               "CH_PNGSprites":[],"CH_AudioResList":[]}})");
         write(src / "b/Steps.json", "[]");
         write(src / "b/Notes.txt", "plain text");
+        write(src / "b/Art.png", kTinyPng);
+        write(src / "b/Art.atlas.json",
+              R"({"image": "Art.png", "sprites": [{"name": "hand", "rect": [0, 0, 2, 2]}]})");
+        write(src / "b/Dot.png", kTinyPng);
+        write(src / "b/Hand.skel.json", hand_skeleton());
         write(paths, R"({"Panel": ["Top/Button"]})");
     }
     Problems build() {
@@ -139,6 +165,30 @@ TEST_F(BadSource, TheSoundTreeBuilds) {
     auto problems = build();
     EXPECT_TRUE(problems.empty()) << problems.text();
     EXPECT_TRUE(fs::exists(out / "catalog.json"));
+}
+
+// A skeleton is an asset of its own kind, carried as its file; a bundle whose skeleton draws
+// pictures of another bundle depends on it.
+TEST_F(BadSource, SkeletonsArePackedAndDependOnTheBundleOfTheirPictures) {
+    fs::remove(src / "b/Hand.skel.json");
+    write(src / "c/Hand.skel.json", hand_skeleton());
+    auto problems = build();
+    ASSERT_TRUE(problems.empty()) << problems.text();
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    ASSERT_NE(cat->find_address("Hand"), nullptr);
+    EXPECT_EQ(cat->find_address("Hand")->type, "skeleton");
+    EXPECT_EQ(cat->find_address("Art")->type, "atlas");
+    EXPECT_EQ(cat->find_bundle("c")->deps, std::vector<std::string>{"b"});
+    EXPECT_TRUE(cat->find_bundle("b")->deps.empty());
+    auto bytes = read(out / cat->find_bundle("c")->file);
+    auto b = std::as_bytes(std::span(bytes.data(), bytes.size()));
+    auto bundle = pelumo::Bundle::parse(std::vector<std::byte>(b.begin(), b.end()), &error);
+    ASSERT_TRUE(bundle) << error;
+    const auto payload = bundle->payload(*bundle->find("Hand"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data()), payload.size()),
+              hand_skeleton());
 }
 
 TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
@@ -205,6 +255,25 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
          "c/Notes.txt", "address \"Notes\" is also b/Notes.txt"},
         {"no version", [](BadSource& t) { write(t.src / "pack.json", "{}"); }, "pack.json",
          "version"},
+        {"skeleton slot on an unknown bone",
+         [](BadSource& t) { write(t.src / "b/Hand.skel.json", hand_skeleton("thumb")); },
+         "b/Hand.skel.json", "slots[1]: bone \"thumb\" is not defined"},
+        {"skeleton drawing a sprite its atlas lacks",
+         [](BadSource& t) {
+             write(t.src / "b/Hand.skel.json", hand_skeleton("finger", "Art:thumb"));
+         },
+         "b/Hand.skel.json", "names missing sprite \"Art:thumb\""},
+        {"skeleton drawing a sprite of an atlas that is none",
+         [](BadSource& t) {
+             write(t.src / "b/Hand.skel.json", hand_skeleton("finger", "Dot:hand"));
+         },
+         "b/Hand.skel.json", "names missing sprite \"Dot:hand\""},
+        {"skeleton drawing a plain sprite that is missing",
+         [](BadSource& t) { fs::remove(t.src / "b/Dot.png"); }, "b/Hand.skel.json",
+         "names missing sprite \"Dot\""},
+        {"skeleton that is no object",
+         [](BadSource& t) { write(t.src / "b/Hand.skel.json", "[]"); }, "b/Hand.skel.json",
+         "a skeleton is a JSON object"},
     };
     for (const auto& c : cases) {
         SetUp();
