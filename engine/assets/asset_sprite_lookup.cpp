@@ -1,27 +1,30 @@
-// Sprites by asset name for templates: from the objects loaded now, else decoded at once from a
-// bundle already on the device.
+// Objects by asset name for what must have them at once (the sprites of a template being
+// copied, the data of a skeleton component): from the objects loaded now, else decoded at once
+// from a bundle already on the device.
 #include "engine/assets/asset_system_impl.h"
 #include "engine/core/log.h"
 
 namespace pelumo {
 
+std::shared_ptr<void> AssetSystem::Impl::find_object(const std::string& name,
+                                                     std::type_index type) {
+    for (const auto& [key, o] : objects) {
+        if (o.type == type && o.name == name)
+            return o.object;
+    }
+    return decode_now(name, type);
+}
+
 std::shared_ptr<Sprite> AssetSystem::Impl::find_sprite(const std::string& name) {
     const auto colon = name.find(':');
-    const std::string atlas_name =
-        colon == std::string::npos ? std::string() : name.substr(0, colon);
-    for (const auto& [key, o] : objects) {
-        if (atlas_name.empty() && o.type == typeid(Sprite) && o.name == name) {
-            return std::static_pointer_cast<Sprite>(o.object);
-        }
-        if (!atlas_name.empty() && o.type == typeid(SpriteAtlas) && o.name == atlas_name) {
-            return std::static_pointer_cast<SpriteAtlas>(o.object)->get_sprite(
-                name.substr(colon + 1));
-        }
-    }
-    if (atlas_name.empty())
-        return std::static_pointer_cast<Sprite>(decode_now(name, typeid(Sprite)));
-    auto atlas = std::static_pointer_cast<SpriteAtlas>(decode_now(atlas_name, typeid(SpriteAtlas)));
-    return atlas ? atlas->get_sprite(name.substr(colon + 1)) : nullptr;
+    if (colon == std::string::npos)
+        return std::static_pointer_cast<Sprite>(find_object(name, typeid(Sprite)));
+    auto atlas = std::static_pointer_cast<SpriteAtlas>(
+        find_object(name.substr(0, colon), typeid(SpriteAtlas)));
+    auto sprite = atlas ? atlas->get_sprite(name.substr(colon + 1)) : nullptr;
+    // The sprite keeps its atlas: while one is in use, the next sprite of that atlas is found
+    // without decoding the picture again.
+    return sprite ? std::shared_ptr<Sprite>(atlas, sprite.get()) : nullptr;
 }
 
 // A synchronous decode for what a copy needs at once; only from bundles already on the device.
@@ -37,6 +40,8 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
         if (auto object = it->second.lock())
             return object;
     }
+    if (undecodable.count(key))
+        return nullptr;
     if (src.remote && !(cache && cache->has_bundle(src.bundle)))
         return nullptr;
     std::string error;
@@ -47,10 +52,13 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
     if (!entry || entry->type != r.asset->type) {
         Log::warn("assets: " + address +
                   " cannot be read now: " + (error.empty() ? "not in its bundle" : error));
+        if (bundle)
+            undecodable.insert(key);
         return nullptr;
     }
-    DecodeInput in{
-        entry->address, r.asset->name, entry->type, bundle->payload(*entry), entry->meta, {}, {}};
+    DecodeInput in{entry->address,          r.asset->name, entry->type,
+                   bundle->payload(*entry), entry->meta,   {},
+                   sprite_resolver()};
     in.reference_exists = [](const AssetReference&) { return true; };
     std::shared_ptr<void> object;
     try {
@@ -60,6 +68,7 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
     }
     if (!object) {
         Log::warn("assets: " + address + " cannot be decoded: " + error);
+        undecodable.insert(key);
         return nullptr;
     }
     std::erase_if(decoded_now, [](const auto& entry) { return entry.second.expired(); });

@@ -5,6 +5,7 @@
 #include "engine/assets/asset_system_impl.h"
 #include "engine/assets/default_fetchers.h"
 #include "engine/core/log.h"
+#include "engine/skeleton/skeleton_library.h"
 
 namespace pelumo {
 namespace {
@@ -151,8 +152,15 @@ AssetSystem::AssetSystem(AssetSystemConfig config, MainThreadQueue& queue,
         fetchers = default_content_fetchers(queue, config.ca_file);
     impl_ = std::make_shared<Impl>(std::move(config), queue, std::move(fetchers), registry);
     impl_->load_catalogs();
-    if (!g_current)
+    if (!g_current) {
         g_current = this;
+        // Skeleton components read from templates name their data by asset name.
+        SkeletonLibrary::global().set_loader(
+            [](const std::string& name) -> std::shared_ptr<const SkeletonData> {
+                AssetSystem* system = AssetSystem::current();
+                return system ? system->find_object<const SkeletonData>(name) : nullptr;
+            });
+    }
 }
 
 AssetSystem::~AssetSystem() {
@@ -300,6 +308,10 @@ std::shared_ptr<Sprite> AssetSystem::find_sprite(const std::string& name) {
 
 std::function<std::shared_ptr<Sprite>(const std::string&)> AssetSystem::sprite_resolver() {
     return impl_->sprite_resolver();
+}
+
+std::shared_ptr<void> AssetSystem::find_object(const std::string& name, std::type_index type) {
+    return impl_->find_object(name, type);
 }
 
 std::size_t AssetSystem::loaded_bundle_count() const {

@@ -98,6 +98,16 @@ public:
     // what templates resolve their sprites with.
     std::shared_ptr<Sprite> find_sprite(const std::string& name);
     std::function<std::shared_ptr<Sprite>(const std::string&)> sprite_resolver();
+    // An object of type T by asset name at once, the same way: from what is loaded, else read
+    // from a bundle already on the device (built-in bundles always are); null when neither has
+    // one of that type. What is read this way is shared while anyone holds it. Skeleton
+    // components read from templates find their data through this: the first system made
+    // installs itself as the skeleton library's loader.
+    template <class T>
+    std::shared_ptr<T> find_object(const std::string& name) {
+        return std::static_pointer_cast<T>(find_object(name, typeid(T)));
+    }
+    std::shared_ptr<void> find_object(const std::string& name, std::type_index type);
 
     // ---- state ----
     std::vector<std::string> pack_ids() const;

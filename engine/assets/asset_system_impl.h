@@ -1,7 +1,7 @@
 // Inside the asset system (not for other code): the packs and their catalogues, the objects
 // loaded now, and the pieces every operation shares. The operations are split by subject:
 // asset_system.cpp (loads, sizes, downloads), asset_catalog_updates.cpp (catalogues),
-// asset_sprite_lookup.cpp (sprites by name for templates).
+// asset_sprite_lookup.cpp (sprites and other objects by name, at once, for templates).
 #pragma once
 
 #include <functional>
@@ -78,8 +78,10 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
     BundleDownloader downloader;
     std::vector<PackState> packs;                 // look-up order: remote first, then built-in
     std::map<std::string, LoadedObject> objects;  // by bundle key + "\n" + address
-    // Objects decoded at once for a template's sprites, shared while anyone uses them.
+    // Objects decoded at once for a template's sprites or a skeleton, shared while anyone uses
+    // them; and the entries (bundle key + "\n" + address) that cannot be decoded, not tried again.
     std::map<std::string, std::weak_ptr<void>> decoded_now;
+    std::set<std::string> undecodable;
 
     // Runs `task` in a later frame, unless the system is gone by then.
     void later(std::function<void()> task) {
@@ -167,6 +169,7 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
                      std::shared_ptr<const Bundle> bundle, std::type_index wanted);
     void hold_object(const OpPtr& op, const std::string& key);
     std::shared_ptr<Sprite> find_sprite(const std::string& name);
+    std::shared_ptr<void> find_object(const std::string& name, std::type_index type);
     std::shared_ptr<void> decode_now(const std::string& address, std::type_index wanted);
     std::function<std::shared_ptr<Sprite>(const std::string&)> sprite_resolver() {
         std::weak_ptr<Impl> self = weak_from_this();

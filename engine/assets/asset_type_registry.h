@@ -64,11 +64,13 @@ private:
 };
 
 // Registers text, data, sprite and atlas, and the kinds of the engine's other facilities that
-// are built into this engine (templates, scenes, audio clips). Called by global().
+// are built into this engine (templates, scenes, audio clips, skeletons). Called by global().
 void register_engine_asset_types(AssetTypeRegistry& registry);
 // The kinds of the scene facility: "template" and "scene", both decoding to a Template.
 void register_scene_asset_types(AssetTypeRegistry& registry);
 // The kind of the audio facility: "audio", decoding to an AudioClip.
 void register_audio_asset_types(AssetTypeRegistry& registry);
+// The kind of the skeleton facility: "skeleton", decoding to SkeletonData.
+void register_skeleton_asset_types(AssetTypeRegistry& registry);
 
 }  // namespace pelumo

@@ -116,6 +116,7 @@ void register_engine_asset_types(AssetTypeRegistry& registry) {
     registry.add<SpriteAtlas>("atlas", decode_atlas);
     register_scene_asset_types(registry);
     register_audio_asset_types(registry);
+    register_skeleton_asset_types(registry);
 }
 
 }  // namespace pelumo

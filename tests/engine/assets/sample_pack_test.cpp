@@ -6,6 +6,9 @@
 #include "engine/assets/asset_system.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/gfx/texture.h"
+#include "engine/listview/list_view.h"
+#include "engine/skeleton/skeleton_graphic.h"
+#include "engine/ui/controls.h"
 
 namespace pelumo {
 namespace {
@@ -17,6 +20,12 @@ const fs::path kBuiltin = fs::path(PELUMO_BINARY_DIR) / "builtin-content";
 
 class SamplePack : public ::testing::Test {
 protected:
+    // The component kinds the sample templates are made of, as the app's engine library has them.
+    static void SetUpTestSuite() {
+        register_controls();
+        register_list_view(ComponentRegistry::global());
+        register_skeleton_components();
+    }
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kPack / "catalog.json")) << "build the content first";
         Log::set_stderr(false);

@@ -1,6 +1,6 @@
-// The sample skeletons in content/skeletons: each is valid, finds all its pictures in the atlas,
-// has the animations the app plays, and moves; the curtains carry their "SE" event and really
-// cover the screen when drawn.
+// The sample skeletons in content/builtin/skeletons: each is valid, finds all its pictures in the
+// atlas, has the animations the app plays, and moves; the curtains carry their "SE" event and
+// really cover the screen when drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +24,8 @@
 namespace pelumo {
 namespace {
 
-const std::filesystem::path kDir = std::filesystem::path(PELUMO_SOURCE_DIR) / "content/skeletons";
+const std::filesystem::path kDir =
+    std::filesystem::path(PELUMO_SOURCE_DIR) / "content/builtin/skeletons";
 
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

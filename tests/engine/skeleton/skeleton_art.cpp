@@ -1,7 +1,7 @@
 // pelumo-skeleton-art: draws the pictures of the sample skeletons (curtains, hand, bursts, stars,
 // voice button, hall item, start crystal, duck, dragonfly) and packs them into one atlas:
 //
-//   pelumo-skeleton-art content/skeletons
+//   pelumo-skeleton-art content/builtin/skeletons
 //
 // writes SkeletonArt.png and SkeletonArt.atlas.json there. The pictures are simple shapes drawn
 // with 4 x 4 supersampling; the same program always writes the same files.
