@@ -9,6 +9,7 @@
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/core/event_manager.h"
 #include "logic/core/global_define.h"
+#include "logic/net/net_manager.h"
 
 namespace Hotfix::Manager {
 
@@ -207,11 +208,11 @@ void DataManager::TryToUpdateNetClassRecord(int classID) {
         return;
     }
     ++info->StudyCount;
-    const ClassRecord_Net net = BuildNetRecord(*info);
-    // The API client (UpdateClassRecord) is not part of the logic yet: the request is logged,
-    // not sent.
-    pelumo::Log::warn("the API client is not available yet: the class record upload is not sent: " +
-                      ordered_json(net).dump());
+    ClassRecord_Net net = BuildNetRecord(*info);
+    // A failed upload is only logged; the record is not queued for another try.
+    NetManager::instance()->UpdateClassRecord(std::move(net), [classID](bool ok) {
+        if (!ok) pelumo::Log::error("上传课程数据：" + std::to_string(classID) + "失败");
+    });
 }
 
 const std::vector<std::shared_ptr<DataManager::ReadClassInfo>>*

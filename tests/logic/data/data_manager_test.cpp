@@ -166,7 +166,7 @@ TEST_F(Data, CompletingAClassUnlocksTheNextIdOnlyFromLocked) {
     EXPECT_TRUE(log->contains("不可能出现的情况，课程信息不存在，调试专用"));
 }
 
-TEST_F(Data, TheUploadCountsTheVisitAndSendsAtLeastStarted) {
+TEST_F(Data, TheUploadCountsTheVisitAndLogsAFailedSend) {
     Records({{"", 2001, 1, 2, Chapters({{1, 3, 2, 0}, {4, 0, 1, 3}})},
              {"", 2002, 1, 0, Chapters({{1, 3, 2, 0}})}});
     data.TryToUpdateNetClassRecord(2001);
@@ -175,7 +175,8 @@ TEST_F(Data, TheUploadCountsTheVisitAndSendsAtLeastStarted) {
     EXPECT_EQ(first.StudyStatus, 2);
     EXPECT_EQ(first.ChaptersJsonStr, Chapters({{1, 3, 2, 0}, {4, 0, 1, 3}}));
     EXPECT_EQ(DataManager::BuildNetRecord(*data.GetClassInfo(2002)).StudyStatus, 3);
-    EXPECT_TRUE(log->contains("class record upload is not sent"));
+    // No HTTP client in this fixture: the send fails, which is only logged.
+    EXPECT_TRUE(log->contains("上传课程数据：2001失败"));
     // The device copy is not rewritten by the upload.
     EXPECT_FALSE(platform->settings().has("2001_info"));
     data.TryToUpdateNetClassRecord(2999);
