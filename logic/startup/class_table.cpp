@@ -1,17 +1,21 @@
 #include "logic/startup/class_table.h"
 
+#include "logic/account/fast_login_panel.h"
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/assets/loader_manager.h"
 #include "logic/core/controller_manager.h"
 #include "logic/core/player_input_manager.h"
 #include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
+#include "logic/hall/logo_panel.h"
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
 #include "logic/ui/agree_dialog_panel.h"
 #include "logic/ui/debug_info_panel.h"
 #include "logic/ui/loading_panel.h"
+#include "logic/ui/transition_panel.h"
+#include "logic/ui/tutorial_panel.h"
 #include "logic/ui/ui_panel_manager.h"
 #include "logic/ui/ui_view_manager.h"
 
@@ -73,6 +77,18 @@ ClassList BuildTable() {
         Types::Tagged<UI::AgreeDialogPanel>(
             "AgreeDialogPanel", "Hotfix.UI.AgreeDialogPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("AgreeDialog", UI::EUIPanelDepth::Banner)}),
+        Types::Tagged<UI::TransitionPanel>(
+            "TransitionPanel", "Hotfix.UI.TransitionPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("TransitionPanel", UI::EUIPanelDepth::Loading, true)}),
+        Types::Tagged<UI::TutorialPanel>(
+            "TutorialPanel", "Hotfix.UI.TutorialPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("Tutorial", UI::EUIPanelDepth::Popup)}),
+        Types::Tagged<UI::FastLoginPanel>(
+            "FastLoginPanel", "Hotfix.UI.FastLoginPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("FastLogin", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::LogoPanel>(
+            "LogoPanel", "Hotfix.UI.LogoPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("Logo", UI::EUIPanelDepth::Default)}),
     };
 }
 

@@ -1,8 +1,13 @@
 #include "logic/startup/hotfix_launch.h"
 
 #include "app/startup/launch.h"
+#include "app/startup/local_launch.h"
 #include "engine/core/log.h"
+#include "logic/account/login_ctrl.h"
+#include "logic/core/controller_manager.h"
 #include "logic/startup/class_table.h"
+#include "logic/ui/transition_panel.h"
+#include "logic/ui/ui_helper.h"
 
 namespace Hotfix {
 
@@ -36,11 +41,19 @@ void HotfixLaunch::StartWithClasses(const ClassList* classes) {
 }
 
 void HotfixLaunch::GameLauch() {
-    // The transition overlay and the sign-in check that runs behind it are not part of the
-    // logic yet: the bootstrap stops here and the start screen stays.
-    pelumo::Log::warn(
-        "GameLauch: the transition overlay TransitionPanel is not available yet; the sign-in "
-        "check does not start");
+    pelumo::Log::info(
+        "GameLauch: opening the transition overlay; the sign-in check runs behind it");
+    UI::UIHelper::ShowPanel<UI::TransitionPanel>([](UI::TransitionPanel*) {
+        pelumo::Log::error("xxxx  is  SHOW");
+        auto* login = Manager::ControllerManager::instance()->GetController<Manager::LoginCtrl>();
+        login->CheckGateTokeActive([](bool) {
+            pelumo::Log::error("登录结束");
+            if (LocalLaunch* local = Launch::LocalLauncher) {
+                Launch::LocalLauncher = nullptr;
+                local->object().destroy();
+            }
+        });
+    });
 }
 
 void HotfixLaunch::Update() {

@@ -1,6 +1,7 @@
 #include "logic/ui/transition_panel.h"
 
 #include "engine/core/log.h"
+#include "logic/media/audio_manager.h"
 
 namespace Hotfix::UI {
 
@@ -13,7 +14,7 @@ void SetObjectActive(const pelumo::Ref<pelumo::SceneObject>& o, bool on) {
 
 // The curtain's sounds go to the audio service's interface-sound channel, cached.
 void PlayCachedUISound(const std::string& name) {
-    pelumo::Log::warn("interface sound " + name + ": the audio service does not play sounds yet");
+    Hotfix::Manager::AudioManager::instance()->PlayUISound(name, true);
 }
 
 pelumo::Ref<pelumo::SceneObject> Child(pelumo::SceneObject* root, std::string_view path) {

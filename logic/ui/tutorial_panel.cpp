@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
 #include "logic/core/time_manager.h"
+#include "logic/media/audio_manager.h"
 
 namespace Hotfix::UI {
 
@@ -15,7 +16,7 @@ using Hotfix::Manager::TimeManager;
 
 // The hints' sounds go to the audio service's interface-sound channel, cached.
 void PlayCachedUISound(const std::string& name) {
-    pelumo::Log::warn("interface sound " + name + ": the audio service does not play sounds yet");
+    Hotfix::Manager::AudioManager::instance()->PlayUISound(name, true);
 }
 
 }  // namespace

@@ -34,6 +34,20 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 
 inline const std::filesystem::path kSource = PELUMO_SOURCE_DIR;
 
+// The sample skeletons of the content, in the skeleton library under their file names.
+inline void LoadSampleSkeletons() {
+    std::filesystem::path dir = kSource / "content/builtin/skeletons";
+    if (!std::filesystem::exists(dir))
+        dir = kSource / "content/skeletons";  // where they were before the built-in pack held them
+    for (const char* name : {"curtain_stage", "curtain_clouds", "tip_hand", "tap_burst",
+                             "start_crystal", "voice_button"}) {
+        auto data =
+            pelumo::SkeletonData::parse(ReadFile(dir / (std::string(name) + ".skel.json")), name);
+        ASSERT_NE(data, nullptr) << name;
+        pelumo::SkeletonLibrary::global().add(data);
+    }
+}
+
 class OverlayFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -41,13 +55,7 @@ protected:
         pelumo::register_skeleton_components();
     }
     void SetUp() override {
-        for (const char* name : {"curtain_stage", "curtain_clouds", "tip_hand", "tap_burst",
-                                 "start_crystal", "voice_button"}) {
-            auto data = pelumo::SkeletonData::parse(
-                ReadFile(kSource / "content/skeletons" / (std::string(name) + ".skel.json")), name);
-            ASSERT_NE(data, nullptr) << name;
-            pelumo::SkeletonLibrary::global().add(data);
-        }
+        LoadSampleSkeletons();
         canvas = scene.create_object("Canvas");
         canvas->add_component<pelumo::Canvas>();
         loop.add_hook(pelumo::FramePhase::Update,
