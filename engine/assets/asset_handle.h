@@ -120,8 +120,13 @@ public:
             callback(*this);
             return;
         }
-        AssetHandle<T> self = *this;
-        op_->on_done.push_back([self, cb = std::move(callback)] { cb(self); });
+        // The operation keeps its callbacks, so they must not keep the operation: one that
+        // never finishes (the app quits first) is then freed instead of holding itself.
+        std::weak_ptr<detail::AssetOperation> weak = op_;
+        op_->on_done.push_back([weak, cb = std::move(callback)] {
+            if (auto op = weak.lock())
+                cb(AssetHandle<T>(std::move(op)));
+        });
     }
 
     void release() {

@@ -285,3 +285,31 @@ TEST_F(BuiltinPack, SpritesResolveByNameAtOnce) {
 
 }  // namespace
 }  // namespace pelumo
+
+namespace pelumo {
+namespace {
+
+// A completion callback must not keep its operation alive: an operation that never finishes
+// (the app quits while it runs) is freed with its last handle, and one that does finish still
+// calls back although the caller let go of its handle.
+TEST(AssetHandleCallbacks, NeitherLeakNorGetLost) {
+    std::weak_ptr<detail::AssetOperation> watch;
+    {
+        auto op = std::make_shared<detail::AssetOperation>();
+        watch = op;
+        AssetHandle<TextAsset> handle(std::move(op));
+        handle.on_completed([](const AssetHandle<TextAsset>&) {});
+    }
+    EXPECT_TRUE(watch.expired());
+
+    auto running = std::make_shared<detail::AssetOperation>();  // what the system holds
+    int calls = 0;
+    AssetHandle<TextAsset>(running).on_completed([&](const AssetHandle<TextAsset>& h) {
+        calls += h.is_done() ? 1 : 100;
+    });
+    running->finish(AsyncStatus::Succeeded);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace pelumo
