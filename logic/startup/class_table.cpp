@@ -79,7 +79,8 @@ ClassList BuildTable() {
             {std::make_shared<UI::UIAttribute>("AgreeDialog", UI::EUIPanelDepth::Banner)}),
         Types::Tagged<UI::TransitionPanel>(
             "TransitionPanel", "Hotfix.UI.TransitionPanel", uiPanel,
-            {std::make_shared<UI::UIAttribute>("TransitionPanel", UI::EUIPanelDepth::Loading, true)}),
+            {std::make_shared<UI::UIAttribute>("TransitionPanel", UI::EUIPanelDepth::Loading,
+                                               true)}),
         Types::Tagged<UI::TutorialPanel>(
             "TutorialPanel", "Hotfix.UI.TutorialPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Tutorial", UI::EUIPanelDepth::Popup)}),
