@@ -1,8 +1,8 @@
 // Skeleton data by asset name, so a skeleton component read from a template (which names its
 // skeleton) finds the shared data. The process's library holds data that was added, remembers
 // (weakly) data that components were given directly, so copies of them find it too, and asks
-// a loader for names it does not have (the app sets one that reads skeleton assets). Main
-// thread only.
+// a loader for names it does not have (the first asset system made installs one that reads
+// skeleton assets, engine/assets/asset_system.h). Main thread only.
 #pragma once
 
 #include <functional>
