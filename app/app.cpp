@@ -26,8 +26,10 @@
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
+#include "engine/tween/tween_manager.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/text_input.h"
+#include "logic/account/host_bridge.h"
 
 namespace pelumo::app {
 namespace {
@@ -37,7 +39,8 @@ namespace {
 std::filesystem::path builtin_content_dir() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
+    if (ec)
+        return {};
     return exe.parent_path().parent_path() / "builtin-content";
 }
 
@@ -55,6 +58,7 @@ struct App::Parts {
     std::unique_ptr<SoundPool> sound;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AssetSystem> assets;
+    std::unique_ptr<TweenManager> tweens;
 
     ~Parts() {
         // Users go before what they use: the scene before the assets and the loop it is hooked
@@ -62,12 +66,14 @@ struct App::Parts {
         Services::clear();
         events.reset();
         display.reset();
+        tweens.reset();
         scene.reset();
         assets.reset();
         http.reset();
         sound.reset();
         loop.reset();
-        if (log_file) Log::remove_sink(log_file);
+        if (log_file)
+            Log::remove_sink(log_file);
     }
 };
 
@@ -94,7 +100,8 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     po.config = {options.config_file, options.server, options.ca_file};
     po.headless = options.headless;
     p->platform = Platform::open(po, error);
-    if (!p->platform) return nullptr;
+    if (!p->platform)
+        return nullptr;
     FrameLoop* loop = p->loop.get();
     p->platform->device().set_quit_handler([loop] { loop->request_quit(); });
 
@@ -109,11 +116,13 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     assets.builtin_dir = builtin_content_dir();
     assets.remote_catalog_url = config.catalog_url;
     assets.cache_dir = p->platform->folders().data / "content";
+    assets.ca_file = config.ca_file;
     p->assets = std::make_unique<AssetSystem>(assets, p->loop->queue());
 
     register_controls();
     register_sample_components();
     register_startup_components();
+    p->tweens = std::make_unique<TweenManager>(*p->loop);
     p->scene = std::make_unique<Scene>(p->loop.get());
     p->input = std::make_unique<Input>();
     // The display's Poll hook feeds input, so it comes before the event system's.
@@ -154,14 +163,21 @@ int App::run() {
     hooks.screenshot = [display](const std::string& file) -> std::string {
         std::error_code ec;
         const auto parent = std::filesystem::path(file).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        if (!display->screenshot(file)) return "cannot write the screenshot " + file;
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, ec);
+        if (!display->screenshot(file))
+            return "cannot write the screenshot " + file;
         return {};
+    };
+    hooks.host_message = [](const std::string& method, const std::string& text) {
+        return Hotfix::HostBridge::Deliver(method, text);
     };
     hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
         auto* input = o.get_component<TextInput>();
-        if (!input) return o.path() + " is not a text input";
-        if (!input->interactable()) return o.path() + " is not interactable";
+        if (!input)
+            return o.path() + " is not a text input";
+        if (!input->interactable())
+            return o.path() + " is not interactable";
         input->focus();
         input->set_text(text);
         return {};

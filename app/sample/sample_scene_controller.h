@@ -1,6 +1,6 @@
-// The sample scene the app opens until the start screen exists: a counter button, a button that
-// another picture covers and a hidden one, so a scripted run can tap through it and see that a
-// tap reaches only what is on top.
+// The sample scene the app opens with --sample-scene (an engine demonstration): a counter button, a
+// button that another picture covers and a hidden one, so a scripted run can tap through it and see
+// that a tap reaches only what is on top.
 #pragma once
 
 #include "engine/scene/component.h"

@@ -77,17 +77,38 @@ TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
 
 TEST(PelumoRun, ScriptFromStandardInputAndBadOptions) {
     TempDir dir;
-    const auto r = run_process({PELUMO_APP, "--headless", "--sample-scene", "--fixed-dt", "0.02",
-                                "--data-dir", dir.file("data"), "--cache-dir", dir.file("cache"),
-                                "--script",
-                                "-"},
-                               "tap UI/CountButton\nexpect-text UI/Counter 1\n");
+    const auto r =
+        run_process({PELUMO_APP, "--headless", "--sample-scene", "--fixed-dt", "0.02", "--data-dir",
+                     dir.file("data"), "--cache-dir", dir.file("cache"), "--script", "-"},
+                    "tap UI/CountButton\nexpect-text UI/Counter 1\n");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     const auto bad = run_process({PELUMO_APP, "--fixed-dt", "zero"});
     EXPECT_EQ(bad.exit_code, 2) << bad.output;
     const auto help = run_process({PELUMO_APP, "--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.output.find("--script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelumo
+
+namespace pelumo {
+namespace {
+
+// The host's messages reach the bridge object of the start scene through `host-msg`.
+TEST(PelumoRun, HostMessagesReachTheBridge) {
+    testing::TempDir dir;
+    const auto r = testing::run_process(
+        {PELUMO_APP, "--headless", "--fixed-dt", "0.02", "--data-dir", dir.file("data"),
+         "--cache-dir", dir.file("cache"), "--script",
+         dir.write("run.script",
+                   "host-msg TipJsonMsg {\"MsgTypeID\":102,\"StrValue\":\"x\"}\n"
+                   "wait-log TipJsonMSg 1\n"
+                   "host-msg TipJsonMsg not-json\n"
+                   "wait-log \"host message dropped\" 1\n"
+                   "host-msg NoSuchMethod x\n")});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("script line 5:"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "engine/render/driver_leaks.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
+#include "app/startup/startup_components.h"
+#include "engine/listview/list_view.h"
 #include "engine/skeleton/skeleton_graphic.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
@@ -84,6 +86,8 @@ struct Content {
 TEST(Visual, EveryTemplateRendersToAPng) {
     register_controls();
     register_skeleton_components();
+    register_list_view(ComponentRegistry::global());
+    app::register_startup_components();
     Content content;
     if (content.templates.empty())
         GTEST_SKIP() << "no templates under " << content.root;
