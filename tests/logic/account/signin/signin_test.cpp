@@ -1,11 +1,13 @@
 // The sign-in flow against the reference server: the number check, the agreement box, the code
 // step's countdown, a wrong and a right code, and the start-up check with no, valid and revoked
 // tokens. The server runs in this process on loopback; frames run on the simulated clock.
+#include "logic/core/event_manager.h"
 #include "signin_fixture.h"
 
 namespace signin {
 namespace {
 
+using ::EventManager;
 using Hotfix::Manager::TimeManager;
 
 class SignIn : public SigninFixture {
@@ -141,6 +143,38 @@ TEST_F(SignIn, AValidStoredSignInEntersTheHallWithoutThePanel) {
     EXPECT_EQ(hallStarts, 1);
     EXPECT_EQ(SignInPanel(), nullptr);
     EXPECT_TRUE(log->contains(LoginCtrl::kCovered));
+}
+
+TEST_F(SignIn, HostMessage102SendsItsTextToTheDevelopmentEndpointAndChangesNothingElse) {
+    StoreSignIn("13412345678");
+    const std::string gate = NetManager::instance()->GateToken();
+    EventManager::Broadcast<Hotfix::AndroidMsg>(Hotfix::AndroidMsg::kEventId,
+                                                Hotfix::AndroidMsg{102, R"({"onekey":"abc"})"});
+    EXPECT_TRUE(log->contains("get Android Msg in LoginCtrl:102"));
+    EXPECT_TRUE(log->contains("向服务器请求一键登录"));
+    // The reference server declines one-click sign-in: the HTTP error's status is logged.
+    ASSERT_TRUE(Wait([&] { return log->contains("501"); }));
+    EventManager::Broadcast<Hotfix::AndroidMsg>(Hotfix::AndroidMsg::kEventId,
+                                                Hotfix::AndroidMsg{7, ""});
+    EXPECT_TRUE(log->contains("安卓侧返回的消息：7"));
+    Frames(20);
+    EXPECT_EQ(NetManager::instance()->GateToken(), gate);
+    EXPECT_EQ(SignInPanel(), nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(hallStarts, 0);
+    login->TryToCallWx();
+    EXPECT_TRUE(log->contains("唤起微信"));
+}
+
+TEST_F(SignIn, EnteringTheHallWithoutTheCurtainGivesUpAfterThreeSeconds) {
+    int called = 0;
+    login->EnterHall([&](bool) { ++called; });
+    Frames(140);
+    EXPECT_FALSE(log->contains("加载切换场景失败！！！"));
+    Frames(20);
+    EXPECT_TRUE(log->contains("加载切换场景失败！！！"));
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(hallStarts, 0);
 }
 
 struct RevokedCase {
