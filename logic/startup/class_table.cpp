@@ -1,3 +1,4 @@
+#include "logic/account/setting_panel.h"
 #include "logic/startup/class_table.h"
 
 #include "logic/account/fast_login_panel.h"
@@ -8,6 +9,7 @@
 #include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/hall/logo_panel.h"
+#include "logic/hall/read_hall_panel.h"
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
@@ -90,6 +92,12 @@ ClassList BuildTable() {
         Types::Tagged<UI::LogoPanel>(
             "LogoPanel", "Hotfix.UI.LogoPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Logo", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::ReadHallPanel>(
+            "ReadHallPanel", "Hotfix.UI.ReadHallPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("ReadHall", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::SettingPanel>(
+            "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),
     };
 }
 
