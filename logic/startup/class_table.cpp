@@ -1,7 +1,7 @@
-#include "logic/account/setting_panel.h"
 #include "logic/startup/class_table.h"
 
 #include "logic/account/fast_login_panel.h"
+#include "logic/account/setting_panel.h"
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/assets/loader_manager.h"
 #include "logic/core/controller_manager.h"
