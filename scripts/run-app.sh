@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the reference server on loopback and then the app, from a build folder:
+# Starts the reference server on loopback (HTTPS with a certificate made for it) and then the app,
+# from a build folder:
 #   scripts/run-app.sh BUILD_DIR [pelumo options]
 # With a display the app opens its window; without one it runs the headless demo script and
 # leaves its screenshots and log in BUILD_DIR/demo/.
@@ -14,8 +15,11 @@ done
 run_dir="$build/run"
 mkdir -p "$run_dir"
 server_log="$run_dir/server.log"
+# HTTPS on loopback with a certificate made here; the app trusts only its own CA for it.
+scripts/make-loopback-cert.sh "$run_dir/tls"
 "$server" --listen 127.0.0.1:0 --db "$run_dir/server.db" --content "$build/content" \
-  --web server/web --dev-codes >"$run_dir/server.out" 2>"$server_log" &
+  --web server/web --dev-codes --tls-cert "$run_dir/tls/server.pem" \
+  --tls-key "$run_dir/tls/server.key" >"$run_dir/server.out" 2>"$server_log" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
 
@@ -27,14 +31,16 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "the reference server did not start (see $server_log)" >&2; exit 1; }
-echo "reference server on http://127.0.0.1:$port/ (log: $server_log)" >&2
+echo "reference server on https://127.0.0.1:$port/ (log: $server_log)" >&2
 
-common=(--server "http://127.0.0.1:$port/")
+common=(--server "https://127.0.0.1:$port/" --ca-file "$run_dir/tls/ca.pem")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$app" "${common[@]}" "$@"
   exit $?
 fi
 demo="$build/demo"
+# The demo is a first start every time: a fresh data folder, so the consent dialog shows.
+rm -rf "$demo"
 mkdir -p "$demo"
 echo "No display: running the headless demo; screenshots and log go to $demo" >&2
 sed "s#@DEMO@#$demo#g" scripts/demo.script >"$demo/demo.script"
