@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/assets/asset_system.h"
+#include "engine/render/display.h"
+#include "engine/render/graphics_driver_leaks.h"
 #include "logic/core/player_input_manager.h"
 #include "logic/ui/transition_panel.h"
 #include "logic/ui/tutorial_panel.h"
@@ -246,3 +249,41 @@ TEST_F(TutorialTest, AStillTapReachesTheTopPanelsBurst) {
 }
 
 }  // namespace
+
+// The hint hand drawn headless over its target, kept as a picture with the test output.
+TEST_F(TutorialTest, TheHandIsDrawnOverItsTarget) {
+    auto display = pelumo::Display::open(pelumo::WindowOptions{.headless = true}, loop, &input);
+    ASSERT_NE(display, nullptr);
+    pelumo::keep_graphics_drivers_loaded();
+    // The hand with its pictures, as the built-in pack ships it.
+    pelumo::AssetSystemConfig config;
+    config.builtin_dir = std::filesystem::path(PELUMO_BINARY_DIR) / "builtin-content";
+    pelumo::AssetSystem assets(config, loop.queue());
+    auto hand = assets.find_object<const pelumo::SkeletonData>("tip_hand");
+    ASSERT_NE(hand, nullptr);
+    auto* graphic = panel->HandTf()->get_component_in_children<pelumo::SkeletonGraphic>(true);
+    ASSERT_NE(graphic, nullptr);
+    graphic->set_skeleton_data(hand);
+    const auto before = display->capture(nullptr, 1920, 1080);
+    panel->PlayTipHandAtUIPos(target, 3);
+    Seconds(3.2);
+    ASSERT_TRUE(HandShown());
+    const auto after = display->capture(nullptr, 1920, 1080);
+    ASSERT_TRUE(before && after);
+    // The hand's pixels change around its target and nowhere near the other object.
+    auto changed_near = [&](pelumo::Vec2 p) {
+        int changed = 0;
+        for (int y = static_cast<int>(p.y) - 120; y <= static_cast<int>(p.y) + 120; y += 4) {
+            for (int x = static_cast<int>(p.x) - 120; x <= static_cast<int>(p.x) + 120; x += 4) {
+                if (!(before->pixel(x, y) == after->pixel(x, y)))
+                    ++changed;
+            }
+        }
+        return changed;
+    };
+    EXPECT_GT(changed_near(target->rect().world_position()), 50);
+    EXPECT_EQ(changed_near(other->rect().world_position()), 0);
+    const auto dir = std::filesystem::path(PELUMO_BINARY_DIR) / "test-output" / "overlays";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(display->screenshot((dir / "tutorial-hand.png").string()));
+}
