@@ -1,6 +1,8 @@
 #include "logic/account/setting_panel.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/runtime/services.h"
 #include "logic/core/controller_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/hall/logo_panel.h"
@@ -157,6 +159,10 @@ void SettingPanel::ClickLogout() {
     net->Token("");
     net->GateToken("");
     Manager::DataManager::instance()->SetPrivateConfirm(false);
+    // Clearing a stored string only removes it in memory: write the store now, so the next start
+    // asks for consent again even when nothing else is stored before the app ends.
+    if (pelumo::Platform* platform = pelumo::Services::get().platform)
+        platform->settings().save();
     Manager::ControllerManager::instance()->GetController<Manager::ReadHallController>()->Clear();
     ClickClose();
     UIHelper::ShowPanel<LogoPanel>();

@@ -130,6 +130,9 @@ TEST_F(Settings, LogoutClearsBothTokensAndTheConsentButKeepsTheIdentity) {
     EXPECT_EQ(net->Token(), "");
     EXPECT_EQ(net->GateToken(), "");
     EXPECT_FALSE(DataManager::instance()->IsPrivateConfirm());
+    // On disk too: the next start asks for consent again.
+    pelumo::StoredSettings reread(Stored().file());
+    EXPECT_FALSE(reread.has(StoredKeys::PrivateStatus()));
     EXPECT_EQ(net->UserID(), "42");
     EXPECT_EQ(net->UserPhone(), "13800000000");
     EXPECT_FALSE(log->contains("token-value"));

@@ -2,7 +2,8 @@
 # The reading hall end to end, headless, against the reference server on loopback: sign-in with
 # the server's development code, the hall's top view, the slide (taps during it do nothing), a
 # class download with a second tap meanwhile, the navigation pop-up, return twice to the logo
-# panel, the hall again, both settings tabs and logout back to the sign-in panel. Screenshots
+# panel, the hall again, both settings tabs and logout back to the sign-in panel;
+# the next start shows the consent dialog again. Screenshots
 # and logs go to OUT.
 #   tests/logic/hall/readhall/hall_run.sh BUILD_DIR OUT
 set -euo pipefail
@@ -99,4 +100,10 @@ quit
 SCRIPT
 } | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
       --log "$out/pelumo.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/stderr.txt"
+# The next start after logout asks for consent again.
+printf '%s\n' "wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible 30" \
+  "screenshot $out/12-consent-after-restart.png" quit |
+  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
+      --log "$out/pelumo-restart.log" --server "http://127.0.0.1:$port/" --script - \
+      2>"$out/stderr-restart.txt"
 echo "hall run passed; screenshots in $out"
