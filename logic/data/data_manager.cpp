@@ -58,8 +58,10 @@ void DataManager::SetLocalPrefs(const std::string& key, const std::string& value
         pelumo::Log::error("no stored settings are open: " + key + " is not stored");
         return;
     }
+    // A deletion is written at once too: a withdrawn consent must not come back after a restart.
     if (value.empty()) {
-        settings->remove(key);
+        if (settings->remove(key))
+            settings->save();
         return;
     }
     if (settings->set_string(key, value))

@@ -203,6 +203,8 @@ TEST_F(Data, ConsentAndStoredStrings) {
     data.SetPrivateConfirm(false);
     EXPECT_FALSE(platform->settings().has("PeLumo_PrivateStatus"));
     EXPECT_FALSE(data.IsPrivateConfirm());
+    // The withdrawal is on disk too, so the consent does not come back at the next start.
+    EXPECT_FALSE(platform->settings().unsaved_changes());
 
     data.SetLocalPrefs("Tolvix_Phone", "13800000000");
     EXPECT_EQ(data.GetLocalPrefs("Tolvix_Phone"), "13800000000");
