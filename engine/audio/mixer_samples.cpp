@@ -20,17 +20,18 @@ std::unique_ptr<MixerSamples> wrap(std::vector<std::uint8_t> data) {
 
 }  // namespace
 
-std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const Uint8* samples,
+std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& layout, const Uint8* samples,
                                                 Uint32 length, std::string* error) {
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                        MixerDevice::kChannels, MixerDevice::kFrequency);
+    const int built =
+        SDL_BuildAudioCVT(&cvt, layout.format, layout.channels, layout.freq, AUDIO_S16SYS,
+                          MixerDevice::kChannels, MixerDevice::kFrequency);
     if (built < 0) {
         *error = std::string("its samples cannot be converted: ") + SDL_GetError();
         return nullptr;
     }
     // Whole frames only.
-    length -= length % static_cast<Uint32>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+    length -= length % static_cast<Uint32>(SDL_AUDIO_BITSIZE(layout.format) / 8 * layout.channels);
     if (built == 0)
         return wrap(std::vector<std::uint8_t>(samples, samples + length));
     std::vector<std::uint8_t> data(static_cast<std::size_t>(length) *

@@ -19,7 +19,7 @@ struct MixerSamples {
 
 // Converts decoded samples of any SDL format, rate and channel count into the mixer's output
 // format (SDL's converter; no device needed, any thread). Null with `error` set on failure.
-std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& spec, const Uint8* samples,
+std::unique_ptr<MixerSamples> convert_for_mixer(const SDL_AudioSpec& layout, const Uint8* samples,
                                                 Uint32 length, std::string* error);
 
 }  // namespace pelumo

@@ -22,27 +22,27 @@ std::optional<DecodedSound> decode_wav(std::span<const std::byte> bytes, std::st
         return std::nullopt;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec layout{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &layout, &buffer, &length)) {
         *error = std::string("not a readable WAV file: ") + SDL_GetError();
         return std::nullopt;
     }
     const std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
-    const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    if (frame_bytes <= 0 || spec.freq <= 0) {
+    const int frame_bytes = SDL_AUDIO_BITSIZE(layout.format) / 8 * layout.channels;
+    if (frame_bytes <= 0 || layout.freq <= 0) {
         *error = "the WAV file has no sample format";
         return std::nullopt;
     }
     DecodedSound d;
     d.encoding = AudioClip::Encoding::Wav;
     d.samples = length / static_cast<Uint32>(frame_bytes);
-    d.frequency = spec.freq;
-    d.channels = spec.channels;
+    d.frequency = layout.freq;
+    d.channels = layout.channels;
     if (d.samples == 0)
         return d;
-    d.mixed = convert_for_mixer(spec, buffer, length, error);
+    d.mixed = convert_for_mixer(layout, buffer, length, error);
     if (!d.mixed)
         return std::nullopt;
     return d;
@@ -131,11 +131,11 @@ std::optional<DecodedSound> decode_ogg(std::span<const std::byte> bytes, std::st
     }
     if (d.samples == 0)
         return d;
-    SDL_AudioSpec spec{};
-    spec.format = AUDIO_S16SYS;
-    spec.channels = static_cast<Uint8>(d.channels);
-    spec.freq = d.frequency;
-    d.mixed = convert_for_mixer(spec, pcm.data(), static_cast<Uint32>(pcm.size()), error);
+    SDL_AudioSpec layout{};
+    layout.format = AUDIO_S16SYS;
+    layout.channels = static_cast<Uint8>(d.channels);
+    layout.freq = d.frequency;
+    d.mixed = convert_for_mixer(layout, pcm.data(), static_cast<Uint32>(pcm.size()), error);
     if (!d.mixed)
         return std::nullopt;
     return d;

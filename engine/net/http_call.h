@@ -31,7 +31,7 @@ struct HttpCall {
     void discard_temp() const;
 };
 
-struct HttpRequestSpec {
+struct HttpRequestPlan {
     bool post = false;
     std::string method_name;  // for log lines: "GET", "POST"
     std::string url;          // as given by the caller

@@ -22,21 +22,21 @@ bool has_header(const HttpHeaders& headers, std::string_view name) {
 }
 
 // A GET, or with a content type a POST of `body`.
-detail::HttpRequestSpec make_spec(const HttpClientConfig& config, std::string url,
+detail::HttpRequestPlan make_plan(const HttpClientConfig& config, std::string url,
                                   HttpRequestOptions& options, std::string body = {},
                                   const char* content_type = nullptr) {
-    detail::HttpRequestSpec spec;
-    spec.post = content_type != nullptr;
-    spec.method_name = spec.post ? "POST" : "GET";
-    spec.url = std::move(url);
-    spec.body = std::move(body);
-    spec.headers = std::move(options.headers);
-    if (spec.post && !has_header(spec.headers, "Content-Type")) {
-        spec.headers.push_back({"Content-Type", content_type});
+    detail::HttpRequestPlan plan;
+    plan.post = content_type != nullptr;
+    plan.method_name = plan.post ? "POST" : "GET";
+    plan.url = std::move(url);
+    plan.body = std::move(body);
+    plan.headers = std::move(options.headers);
+    if (plan.post && !has_header(plan.headers, "Content-Type")) {
+        plan.headers.push_back({"Content-Type", content_type});
     }
-    spec.connect_timeout = options.connect_timeout.value_or(config.connect_timeout);
-    spec.total_timeout = options.total_timeout.value_or(config.total_timeout);
-    return spec;
+    plan.connect_timeout = options.connect_timeout.value_or(config.connect_timeout);
+    plan.total_timeout = options.total_timeout.value_or(config.total_timeout);
+    return plan;
 }
 
 }  // namespace
@@ -99,30 +99,30 @@ std::size_t HttpClient::outstanding() const {
 }
 
 HttpRequest HttpClient::get(std::string url, HttpDoneFn done, HttpRequestOptions options) {
-    auto spec = make_spec(config(), std::move(url), options);
-    return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
+    auto plan = make_plan(config(), std::move(url), options);
+    return engine_->submit(std::move(plan), {}, std::move(done), std::move(options.progress));
 }
 
 HttpRequest HttpClient::get_to_file(std::string url, std::filesystem::path target, HttpDoneFn done,
                                     HttpRequestOptions options) {
-    auto spec = make_spec(config(), std::move(url), options);
+    auto plan = make_plan(config(), std::move(url), options);
     if (target.empty())
-        spec.refusal = "no file to download to";
-    return engine_->submit(std::move(spec), std::move(target), std::move(done),
+        plan.refusal = "no file to download to";
+    return engine_->submit(std::move(plan), std::move(target), std::move(done),
                            std::move(options.progress));
 }
 
 HttpRequest HttpClient::post_form(std::string url, const HttpForm& fields, HttpDoneFn done,
                                   HttpRequestOptions options) {
-    auto spec = make_spec(config(), std::move(url), options, http_url::encode_form(fields),
+    auto plan = make_plan(config(), std::move(url), options, http_url::encode_form(fields),
                           "application/x-www-form-urlencoded");
-    return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
+    return engine_->submit(std::move(plan), {}, std::move(done), std::move(options.progress));
 }
 
 HttpRequest HttpClient::post_json(std::string url, std::string json, HttpDoneFn done,
                                   HttpRequestOptions options) {
-    auto spec = make_spec(config(), std::move(url), options, std::move(json), "application/json");
-    return engine_->submit(std::move(spec), {}, std::move(done), std::move(options.progress));
+    auto plan = make_plan(config(), std::move(url), options, std::move(json), "application/json");
+    return engine_->submit(std::move(plan), {}, std::move(done), std::move(options.progress));
 }
 
 }  // namespace pelumo

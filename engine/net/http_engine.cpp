@@ -73,7 +73,7 @@ void HttpEngine::shutdown() {
     incoming_.clear();
 }
 
-HttpRequest HttpEngine::submit(HttpRequestSpec spec, std::filesystem::path target, HttpDoneFn done,
+HttpRequest HttpEngine::submit(HttpRequestPlan plan, std::filesystem::path target, HttpDoneFn done,
                                HttpProgressFn progress) {
     auto call = std::make_shared<HttpCall>();
     call->id = next_id_++;
@@ -84,7 +84,7 @@ HttpRequest HttpEngine::submit(HttpRequestSpec spec, std::filesystem::path targe
     }
     call->wants_progress = static_cast<bool>(progress);
 
-    std::string log_name = spec.method_name + " " + http_url::for_log(spec.url);
+    std::string log_name = plan.method_name + " " + http_url::for_log(plan.url);
     pending_.emplace(
         call->id,
         Pending{call, std::make_shared<Handlers>(Handlers{std::move(done), std::move(progress)}),
@@ -97,16 +97,16 @@ HttpRequest HttpEngine::submit(HttpRequestSpec spec, std::filesystem::path targe
                 self->deliver_progress(call);
         });
     };
-    if (!thread_.joinable() && spec.refusal.empty())
-        spec.refusal = "HTTP client is not running";
-    if (!spec.refusal.empty()) {
+    if (!thread_.joinable() && plan.refusal.empty())
+        plan.refusal = "HTTP client is not running";
+    if (!plan.refusal.empty()) {
         // Reported through the queue like any other outcome, never from inside this call.
         HttpResponse r;
-        r.error = std::move(spec.refusal);
+        r.error = std::move(plan.refusal);
         post_completion(call, std::move(r));
     } else {
         auto transfer =
-            std::make_unique<HttpTransfer>(call, std::move(spec), config_, std::move(notify));
+            std::make_unique<HttpTransfer>(call, std::move(plan), config_, std::move(notify));
         {
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(transfer));

@@ -33,7 +33,7 @@ public:
     // Cancels everything outstanding and joins the worker. Idempotent.
     void shutdown();
 
-    HttpRequest submit(HttpRequestSpec spec, std::filesystem::path target, HttpDoneFn done,
+    HttpRequest submit(HttpRequestPlan plan, std::filesystem::path target, HttpDoneFn done,
                        HttpProgressFn progress);
     void cancel(const std::shared_ptr<HttpCall>& call);
 

@@ -43,13 +43,13 @@ void HttpCall::discard_temp() const {
     std::filesystem::remove(temp, ec);
 }
 
-HttpTransfer::HttpTransfer(std::shared_ptr<HttpCall> call, HttpRequestSpec spec,
+HttpTransfer::HttpTransfer(std::shared_ptr<HttpCall> call, HttpRequestPlan plan,
                            const HttpClientConfig& config, std::function<void()> progress_changed)
     : call_(std::move(call)),
-      spec_(std::move(spec)),
+      plan_(std::move(plan)),
       config_(config),
       progress_changed_(std::move(progress_changed)),
-      local_(http_url::is_local(spec_.url)) {}
+      local_(http_url::is_local(plan_.url)) {}
 
 HttpTransfer::~HttpTransfer() = default;
 
@@ -59,7 +59,7 @@ std::optional<HttpResponse> HttpTransfer::prepare() {
         return local_failure("cannot create a transfer");
 
     curl_slist* list = nullptr;
-    for (const auto& h : spec_.headers) {
+    for (const auto& h : plan_.headers) {
         if (!valid_header(h))
             return local_failure("invalid request header \"" + h.name + "\"");
         // "Name;" is how libcurl sends a header whose value is empty.
@@ -71,7 +71,7 @@ std::optional<HttpResponse> HttpTransfer::prepare() {
         }
         list = next;
     }
-    if (spec_.post) {
+    if (plan_.post) {
         // Send the body at once rather than waiting for "100 Continue".
         if (curl_slist* next = curl_slist_append(list, "Expect:"))
             list = next;
@@ -87,17 +87,17 @@ std::optional<HttpResponse> HttpTransfer::prepare() {
     }
 
     CURL* e = easy_.get();
-    const std::string url = http_url::to_transfer_url(spec_.url);
+    const std::string url = http_url::to_transfer_url(plan_.url);
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     // Local files may only be read; a redirect never leads to one.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, spec_.post ? "http,https" : "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, plan_.post ? "http,https" : "http,https,file");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(spec_.connect_timeout.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(spec_.total_timeout.count()));
+                     static_cast<long>(plan_.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(plan_.total_timeout.count()));
     if (config_.stall_timeout.count() > 0) {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
@@ -109,11 +109,11 @@ std::optional<HttpResponse> HttpTransfer::prepare() {
         curl_easy_setopt(e, CURLOPT_CAINFO, config_.ca_file.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, config_.user_agent.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
-    if (spec_.post) {
+    if (plan_.post) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, spec_.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, plan_.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(spec_.body.size()));
+                         static_cast<curl_off_t>(plan_.body.size()));
     }
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_write);

@@ -17,7 +17,7 @@ namespace pelumo::detail {
 class HttpTransfer {
 public:
     // `progress_changed` is called (on the worker) when new progress waits to be delivered.
-    HttpTransfer(std::shared_ptr<HttpCall> call, HttpRequestSpec spec,
+    HttpTransfer(std::shared_ptr<HttpCall> call, HttpRequestPlan plan,
                  const HttpClientConfig& config, std::function<void()> progress_changed);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
@@ -55,7 +55,7 @@ private:
     };
 
     std::shared_ptr<HttpCall> call_;
-    HttpRequestSpec spec_;
+    HttpRequestPlan plan_;
     const HttpClientConfig& config_;
     std::function<void()> progress_changed_;
     bool local_ = false;  // a file URL

@@ -17,21 +17,21 @@ using testing::WavSpec;
 
 struct WavCase {
     const char* label;
-    WavSpec spec;
+    WavSpec layout;
 };
 
 class WavLength : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavLength, ReportsTwoSecondsWithinOneSample) {
-    const WavSpec& spec = GetParam().spec;
-    const auto clip = AudioClip::from_bytes(make_wav(spec), "voice");
+    const WavSpec& layout = GetParam().layout;
+    const auto clip = AudioClip::from_bytes(make_wav(layout), "voice");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->name(), "voice");
     EXPECT_EQ(clip->encoding(), AudioClip::Encoding::Wav);
-    EXPECT_EQ(clip->frequency(), spec.rate);
-    EXPECT_EQ(clip->channels(), spec.channels);
-    EXPECT_EQ(clip->samples(), static_cast<std::uint64_t>(2 * spec.rate));
-    EXPECT_NEAR(clip->length(), 2.0, 1.0 / spec.rate);
+    EXPECT_EQ(clip->frequency(), layout.rate);
+    EXPECT_EQ(clip->channels(), layout.channels);
+    EXPECT_EQ(clip->samples(), static_cast<std::uint64_t>(2 * layout.rate));
+    EXPECT_NEAR(clip->length(), 2.0, 1.0 / layout.rate);
     // Converted for the mixer (44100 Hz, two 16-bit channels) at once, with no device open.
     EXPECT_NEAR(clip->memory_bytes() / 4.0 / 44100, 2.0, 0.01);
 }
