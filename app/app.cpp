@@ -44,6 +44,16 @@ std::filesystem::path builtin_content_dir() {
     return exe.parent_path().parent_path() / "builtin-content";
 }
 
+HttpLimits transfer_limits(const AppConfig& config) {
+    HttpLimits limits;
+    limits.max_reply_bytes = config.max_reply_bytes;
+    limits.min_rate = config.min_transfer_rate;
+    limits.min_rate_window = std::chrono::seconds(config.transfer_rate_window);
+    limits.request_timeout = std::chrono::seconds(config.request_time_limit);
+    limits.download_timeout = std::chrono::seconds(config.download_time_limit);
+    return limits;
+}
+
 }  // namespace
 
 struct App::Parts {
@@ -111,12 +121,14 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     p->sound = std::make_unique<SoundPool>(sound);
     HttpClientConfig http;
     http.ca_file = config.ca_file;
+    http.limits = transfer_limits(config);
     p->http = std::make_unique<HttpClient>(p->loop->queue(), http);
     AssetSystemConfig assets;
     assets.builtin_dir = builtin_content_dir();
     assets.remote_catalog_url = config.catalog_url;
     assets.cache_dir = p->platform->folders().data / "content";
     assets.ca_file = config.ca_file;
+    assets.limits = http.limits;
     p->assets = std::make_unique<AssetSystem>(assets, p->loop->queue());
 
     register_controls();

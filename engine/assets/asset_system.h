@@ -22,6 +22,7 @@
 #include "engine/assets/content_fetcher.h"
 #include "engine/core/main_queue.h"
 #include "engine/gfx/texture.h"
+#include "engine/net/http_types.h"
 
 namespace pelumo {
 
@@ -37,6 +38,9 @@ struct AssetSystemConfig {
     // Certificate authorities for HTTPS content (PEM); empty: the system's store. Used by the
     // default fetcher; peers are always verified.
     std::string ca_file;
+    // What a catalogue or bundle transfer may cost (the catalogue is kept in memory, so its size
+    // is capped by the reply limit); used by the default fetcher.
+    HttpLimits limits;
 };
 
 class AssetSystem {

@@ -35,7 +35,7 @@ detail::HttpRequestPlan make_plan(const HttpClientConfig& config, std::string ur
         plan.headers.push_back({"Content-Type", content_type});
     }
     plan.connect_timeout = options.connect_timeout.value_or(config.connect_timeout);
-    plan.total_timeout = options.total_timeout.value_or(config.total_timeout);
+    plan.total_timeout = options.total_timeout.value_or(config.limits.request_timeout);
     return plan;
 }
 
@@ -106,6 +106,8 @@ HttpRequest HttpClient::get(std::string url, HttpDoneFn done, HttpRequestOptions
 HttpRequest HttpClient::get_to_file(std::string url, std::filesystem::path target, HttpDoneFn done,
                                     HttpRequestOptions options) {
     auto plan = make_plan(config(), std::move(url), options);
+    if (!options.total_timeout)
+        plan.total_timeout = config().limits.download_timeout;
     if (target.empty())
         plan.refusal = "no file to download to";
     return engine_->submit(std::move(plan), std::move(target), std::move(done),

@@ -98,10 +98,12 @@ std::optional<HttpResponse> HttpTransfer::prepare() {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(plan_.connect_timeout.count()));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(plan_.total_timeout.count()));
-    if (config_.stall_timeout.count() > 0) {
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    const HttpLimits& limits = config_.limits;
+    if (limits.min_rate_window.count() > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(std::max<std::uint64_t>(limits.min_rate, 1)));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(config_.stall_timeout.count()));
+                         static_cast<long>(limits.min_rate_window.count()));
     }
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -163,17 +165,29 @@ std::size_t HttpTransfer::write(const char* data, std::size_t size) {
         }
         return size;
     }
-    if (body_.empty())
-        reserve_body();
+    const std::uint64_t limit = config_.limits.max_reply_bytes;
+    if (body_.empty()) {
+        const curl_off_t announced = announced_length();
+        if (limit > 0 && announced > 0 && static_cast<std::uint64_t>(announced) > limit) {
+            limit_error_ = "the reply announces " + std::to_string(announced) +
+                           " bytes, more than the limit of " + std::to_string(limit);
+            return 0;  // libcurl ends the transfer with a write error
+        }
+        if (announced > 0)
+            body_.reserve(static_cast<std::size_t>(std::min(announced, kMaxReserveBytes)));
+    }
+    if (limit > 0 && body_.size() + size > limit) {
+        limit_error_ = "the reply is larger than the limit of " + std::to_string(limit) + " bytes";
+        return 0;
+    }
     body_.append(data, size);
     return size;
 }
 
-void HttpTransfer::reserve_body() {
+curl_off_t HttpTransfer::announced_length() const {
     curl_off_t length = -1;
     curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > 0)
-        body_.reserve(static_cast<std::size_t>(std::min(length, kMaxReserveBytes)));
+    return length;
 }
 
 void HttpTransfer::close_file() {
@@ -193,7 +207,11 @@ HttpResponse HttpTransfer::finish(CURLcode result) {
     CURL* e = easy_.get();
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
     close_file();
-    if (!write_error_.empty()) {
+    if (!limit_error_.empty()) {
+        r.outcome = HttpOutcome::NetworkError;
+        r.error = limit_error_;
+        body_.clear();
+    } else if (!write_error_.empty()) {
         r.outcome = HttpOutcome::NetworkError;
         r.error = write_error_;
     } else if (result != CURLE_OK) {

@@ -41,7 +41,7 @@ private:
                            curl_off_t);
     std::size_t write(const char* data, std::size_t size);
     bool body_goes_to_file() const;
-    void reserve_body();
+    curl_off_t announced_length() const;
     void close_file();
 
     struct EasyDeleter {
@@ -65,6 +65,7 @@ private:
     std::unique_ptr<std::FILE, FileDeleter> file_;
     std::string body_;
     std::string write_error_;  // a failure writing the temporary file
+    std::string limit_error_;  // the reply kept in memory grew past the limit
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 

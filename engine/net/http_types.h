@@ -55,7 +55,8 @@ using HttpProgressFn = std::function<void(const HttpProgress&)>;
 struct HttpRequestOptions {
     // Extra request headers, e.g. {"Authorization", "Bearer …"}. Values are never logged.
     HttpHeaders headers;
-    // Override the client's time-outs for this request.
+    // Override the client's time-outs for this request (the total replaces the client's
+    // request or download limit).
     std::optional<std::chrono::milliseconds> connect_timeout;
     std::optional<std::chrono::milliseconds> total_timeout;
     // Called on the main thread as the body arrives; values only rise, and a successful request
@@ -79,15 +80,27 @@ struct HttpRequestOptions {
     }
 };
 
+// What a hostile or broken server cannot make a request cost: memory for a reply kept in
+// memory, and time. Every limit that is hit ends the request as a network error naming it.
+struct HttpLimits {
+    // A reply body kept in memory (every request but a download's file) larger than this fails
+    // as soon as its announced length or its bytes so far pass it; 0 means no limit.
+    std::uint64_t max_reply_bytes = 64ull * 1024 * 1024;
+    // A transfer averaging fewer than `min_rate` bytes a second over `min_rate_window` fails;
+    // a window of 0 turns the rule off.
+    std::uint64_t min_rate = 1024;
+    std::chrono::seconds min_rate_window{30};
+    // Limits on the whole of a request kept in memory, and of a download to a file; 0: none.
+    std::chrono::milliseconds request_timeout{120000};
+    std::chrono::milliseconds download_timeout{30 * 60 * 1000};
+};
+
 struct HttpClientConfig {
     // PEM file of the certificate authorities to trust; empty: the system's store. Peers are
     // always verified.
     std::string ca_file;
     std::chrono::milliseconds connect_timeout{10000};  // 0: libcurl's own (300 s)
-    // Limit on a whole request; 0 means none.
-    std::chrono::milliseconds total_timeout{0};
-    // A transfer that receives nothing for this long fails with a time-out; 0 means never.
-    std::chrono::seconds stall_timeout{30};
+    HttpLimits limits;
     std::string user_agent = "pelumo";
 };
 

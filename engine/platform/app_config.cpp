@@ -1,5 +1,6 @@
 #include "engine/platform/app_config.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -124,7 +125,28 @@ AppConfigResult parse_app_config(std::string_view text, std::string_view source,
         result.error = "configuration " + where + ": \"" + key + "\" " + why;
         return result;
     };
+    struct Number {
+        const char* key;
+        std::uint64_t AppConfig::*member;
+        std::uint64_t max;
+    };
+    const std::array<Number, 5> numbers{{
+        {"max_reply_bytes", &AppConfig::max_reply_bytes, 1ull << 40},
+        {"min_transfer_rate", &AppConfig::min_transfer_rate, 1ull << 40},
+        {"transfer_rate_window", &AppConfig::transfer_rate_window, 24 * 3600},
+        {"request_time_limit", &AppConfig::request_time_limit, 24 * 3600},
+        {"download_time_limit", &AppConfig::download_time_limit, 24 * 3600},
+    }};
     for (const auto& [key, value] : doc.items()) {
+        const auto number = std::find_if(numbers.begin(), numbers.end(),
+                                         [&](const Number& n) { return key == n.key; });
+        if (number != numbers.end()) {
+            if (!value.is_number_unsigned() || value.get<std::uint64_t>() > number->max) {
+                return bad(key, "must be a whole number from 0 to " + std::to_string(number->max));
+            }
+            config.*(number->member) = value.get<std::uint64_t>();
+            continue;
+        }
         if (key == "code_loading") {
             if (value == "linked") {
                 config.code_loading = CodeLoading::Linked;

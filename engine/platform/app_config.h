@@ -4,6 +4,7 @@
 // server. The keys are described in docs/config.md.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ struct AppConfig {
     std::string ca_file;  // empty: the system's certificate authorities
     CodeLoading code_loading = CodeLoading::Linked;
     std::string module_public_key;  // Ed25519, 64 hex digits; empty: no module is trusted
+
+    // What one transfer may cost: the largest reply kept in memory (bytes), the lowest average
+    // rate (bytes a second) over a window (seconds, 0 turns that rule off), and the time limits
+    // (seconds, 0 for none) of a request and of a download to a file.
+    std::uint64_t max_reply_bytes = 64ull * 1024 * 1024;
+    std::uint64_t min_transfer_rate = 1024;
+    std::uint64_t transfer_rate_window = 30;
+    std::uint64_t request_time_limit = 120;
+    std::uint64_t download_time_limit = 1800;
 
     // Points the gateway, logic, development, web and catalogue addresses at one server
     // ("http://127.0.0.1:PORT"): web pages below "web/", the catalogue at

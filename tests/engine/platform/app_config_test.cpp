@@ -37,6 +37,8 @@ TEST(AppConfig, FileOverridesAndUnknownKeysAreWarnedAbout) {
         "ca_file": "certs/ca.pem",
         "code_loading": "module",
         "module_public_key": "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF",
+        "max_reply_bytes": 1048576,
+        "request_time_limit": 0,
         "colour": "blue"
     })");
     auto log = LogCapture::attach();
@@ -51,6 +53,9 @@ TEST(AppConfig, FileOverridesAndUnknownKeysAreWarnedAbout) {
     EXPECT_EQ(c.version, "1.2.17");
     EXPECT_EQ(c.ca_file, (dir / "certs/ca.pem").string());  // relative to the file
     EXPECT_EQ(c.code_loading, CodeLoading::Module);
+    EXPECT_EQ(c.max_reply_bytes, 1048576u);
+    EXPECT_EQ(c.request_time_limit, 0u);      // 0: no limit
+    EXPECT_EQ(c.download_time_limit, 1800u);  // not in the file: the default
     EXPECT_FALSE(c.servers_on_loopback());
     EXPECT_TRUE(log->contains("unknown key \"colour\" ignored"));
     EXPECT_EQ(log->entries().at(0).level, LogLevel::Warning);
@@ -67,6 +72,10 @@ TEST(AppConfig, BadFilesGiveAClearError) {
         {R"({"package_id": ""})", "\"package_id\" must not be empty"},
         {R"({"code_loading": "Editor"})", "\"code_loading\" must be \"linked\" or \"module\""},
         {R"({"module_public_key": "abc"})", "\"module_public_key\" must be 64 hexadecimal"},
+        {R"({"max_reply_bytes": -1})", "\"max_reply_bytes\" must be a whole number from 0 to"},
+        {R"({"min_transfer_rate": 1.5})", "\"min_transfer_rate\" must be a whole number"},
+        {R"({"request_time_limit": "60"})", "\"request_time_limit\" must be a whole number"},
+        {R"({"transfer_rate_window": 90000})", "\"transfer_rate_window\" must be a whole"},
     };
     for (const auto& [text, message] : cases) {
         AppConfigResult r = parse_app_config(text, "test.json");
