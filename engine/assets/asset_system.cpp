@@ -35,24 +35,44 @@ void AssetSystem::Impl::load(const OpPtr& op, const std::string& address,
     const std::string key = src.key() + "\n" + address;
     if (objects.count(key))
         return hold_object(op, key);
+    const auto needed = sources(*r.pack, r.catalog->with_dependencies({bundle->name}));
     std::weak_ptr<Impl> self = weak_from_this();
-    ensure(op, sources(*r.pack, r.catalog->with_dependencies({bundle->name})),
-           [self, op, r, src, wanted](const std::string& error) {
-               auto impl = self.lock();
-               if (!impl)
-                   return;
-               if (!error.empty())
-                   return fail(op, error);
-               impl->store.acquire(src, [self, op, r, src, wanted](std::shared_ptr<const Bundle> b,
-                                                                   const std::string& e) {
-                   auto impl = self.lock();
-                   if (!impl)
-                       return;
-                   if (!b)
-                       return fail(op, e);
-                   impl->decode_into(op, r, src, std::move(b), wanted);
-               });
-           });
+    ensure(op, needed, [self, op, r, src, wanted, needed](const std::string& error) {
+        auto impl = self.lock();
+        if (!impl)
+            return;
+        if (!error.empty())
+            return fail(op, error);
+        impl->acquire_and_decode(op, r, src, wanted, needed, true);
+    });
+}
+
+void AssetSystem::Impl::acquire_and_decode(const OpPtr& op, const Resolved& r,
+                                           const BundleSource& src, std::type_index wanted,
+                                           const std::vector<BundleSource>& needed,
+                                           bool may_fetch_again) {
+    std::weak_ptr<Impl> self = weak_from_this();
+    store.acquire(src, [self, op, r, src, wanted, needed, may_fetch_again](
+                           std::shared_ptr<const Bundle> b, const std::string& e) {
+        auto impl = self.lock();
+        if (!impl)
+            return;
+        if (b)
+            return impl->decode_into(op, r, src, std::move(b), wanted);
+        // A cached copy that fails its check is gone from the cache by now: fetch it once more,
+        // so the load still succeeds when the server has a good copy.
+        if (!may_fetch_again || !src.remote || !impl->cache || op->released)
+            return fail(op, e);
+        Log::warn("assets: " + op->debug_name + ": " + e + "; fetching it again");
+        impl->ensure(op, needed, [self, op, r, src, wanted, needed](const std::string& error) {
+            auto impl = self.lock();
+            if (!impl)
+                return;
+            if (!error.empty())
+                return fail(op, error);
+            impl->acquire_and_decode(op, r, src, wanted, needed, false);
+        });
+    });
 }
 
 void AssetSystem::Impl::decode_into(const OpPtr& op, const Resolved& r, const BundleSource& src,
@@ -149,7 +169,7 @@ AssetSystem::AssetSystem(AssetSystemConfig config, MainThreadQueue& queue,
                          std::vector<std::shared_ptr<ContentFetcher>> fetchers,
                          const AssetTypeRegistry& registry) {
     if (fetchers.empty())
-        fetchers = default_content_fetchers(queue, config.ca_file);
+        fetchers = default_content_fetchers(queue, config.ca_file, config.limits);
     impl_ = std::make_shared<Impl>(std::move(config), queue, std::move(fetchers), registry);
     impl_->load_catalogs();
     if (!g_current) {

@@ -165,6 +165,11 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
     // ---- loads ----
     void load(const OpPtr& op, const std::string& address, const std::string& pack_id,
               std::type_index wanted, const std::string& reference_type);
+    // Reads the bundle and decodes the asset; a remote bundle found damaged is fetched again once
+    // when `may_fetch_again`.
+    void acquire_and_decode(const OpPtr& op, const Resolved& r, const BundleSource& src,
+                            std::type_index wanted, const std::vector<BundleSource>& needed,
+                            bool may_fetch_again);
     void decode_into(const OpPtr& op, const Resolved& r, const BundleSource& src,
                      std::shared_ptr<const Bundle> bundle, std::type_index wanted);
     void hold_object(const OpPtr& op, const std::string& key);

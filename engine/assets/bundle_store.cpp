@@ -74,6 +74,8 @@ void BundleStore::read_done(const BundleSource& source, std::shared_ptr<const Bu
         for (auto& w : waiters) w(nullptr, error);
         return;
     }
+    if (source.remote && cache_)
+        cache_->note_verified(source.bundle);
     Loaded& entry = loaded_[key];
     entry.bundle = bundle;
     entry.refs += static_cast<int>(waiters.size());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/assets/sha256.h"
+#include "engine/core/log.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,31 @@ fs::path DeviceCache::bundle_path(const CatalogBundle& bundle) const {
 }
 
 bool DeviceCache::has_bundle(const CatalogBundle& bundle) const {
+    const fs::path path = bundle_path(bundle);
     std::error_code ec;
-    const auto size = fs::file_size(bundle_path(bundle), ec);
-    return !ec && size == bundle.size;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size != bundle.size)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (verified_.count(bundle.sha256))
+            return true;
+    }
+    // A file of the right size may still hold other bytes (a damaged disk, a half-written copy
+    // of the folder): it counts only once its digest matched in this run.
+    if (auto digest = sha256_file_hex(path); digest && *digest == bundle.sha256) {
+        note_verified(bundle);
+        return true;
+    }
+    Log::warn("content cache: " + path.filename().string() +
+              " does not match its digest; it is removed and fetched again");
+    remove_bundle(bundle);
+    return false;
+}
+
+void DeviceCache::note_verified(const CatalogBundle& bundle) const {
+    std::lock_guard lock(mutex_);
+    verified_.insert(bundle.sha256);
 }
 
 fs::path DeviceCache::temp_path(const CatalogBundle& bundle) const {
@@ -102,12 +125,18 @@ std::string DeviceCache::commit_bundle(const fs::path& temp, const CatalogBundle
         fs::rename(temp, bundle_path(bundle), ec);
         if (ec)
             problem = "cannot move the download into the cache: " + ec.message();
+        else
+            note_verified(bundle);
     }
     fs::remove(temp, ec);
     return problem;
 }
 
 void DeviceCache::remove_bundle(const CatalogBundle& bundle) const {
+    {
+        std::lock_guard lock(mutex_);
+        verified_.erase(bundle.sha256);
+    }
     std::error_code ec;
     fs::remove(bundle_path(bundle), ec);
 }
@@ -117,6 +146,8 @@ void DeviceCache::prune(const std::set<std::string>& keep) const {
     for (const auto& entry : fs::directory_iterator(root_ / "bundles", ec)) {
         const auto stem = entry.path().stem().string();
         if (entry.path().extension() == ".bundle" && !keep.count(stem)) {
+            std::lock_guard lock(mutex_);
+            verified_.erase(stem);
             fs::remove(entry.path(), ec);
         }
     }

@@ -4,11 +4,13 @@
 //   tmp/                      downloads in progress (emptied when the cache opens)
 // A bundle enters the cache only complete and verified (written under a temporary name, checked,
 // then renamed); a catalogue is replaced by writing a temporary file, flushing it to disk and
-// renaming it over the old one. Thread-safe: it holds no state beyond its folder.
+// renaming it over the old one. A cached bundle counts as present once its digest matched in this
+// run (when it was committed, read, or first asked for). Thread-safe.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,8 +25,11 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path bundle_path(const CatalogBundle& bundle) const;
-    // True when the cache holds this bundle (by digest, with the catalogue's size).
+    // True when the cache holds this bundle with the catalogue's size and digest. The first ask
+    // in a run hashes the file; a file that does not match is removed (so it is fetched again).
     bool has_bundle(const CatalogBundle& bundle) const;
+    // Records that the cached file of `bundle` matched its digest in this run.
+    void note_verified(const CatalogBundle& bundle) const;
     // A fresh temporary file name for a download of `bundle`.
     std::filesystem::path temp_path(const CatalogBundle& bundle) const;
     // Checks that `temp` has the bundle's size and digest and moves it into the cache. Deletes
@@ -42,6 +47,8 @@ public:
 private:
     std::filesystem::path catalog_path(const std::string& pack) const;
     std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    mutable std::set<std::string> verified_;  // digests whose cached file matched in this run
 };
 
 // Writes `text` to `path` atomically: a temporary file beside it, flushed to disk, renamed over

@@ -244,7 +244,49 @@ TEST_F(RemotePack, ReleasingADownloadCancelsItAndLeavesNothing) {
     EXPECT_EQ(again.status(), AsyncStatus::Succeeded) << again.error();
 }
 
-TEST_F(RemotePack, CachedBundleDamagedOnDiskIsDroppedAndFetchedAgain) {
+// A cached bundle whose bytes changed on disk (same size) is dropped and fetched again in the
+// same run, whether it was damaged while the run had it (found when read) or before the run
+// started (found when first asked for): the load succeeds from the server's good copy.
+TEST_F(RemotePack, CachedBundleDamagedOnDiskIsDroppedAndFetchedAgainInTheSameRun) {
+    std::atomic<int> bundle_gets{0};
+    server.http().set_logger([&](const httplib::Request& req, const httplib::Response&) {
+        if (req.path.find("class_1001") != std::string::npos)
+            ++bundle_gets;
+    });
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "damaged before the run" : "damaged during the run");
+        fs::remove_all(cache / "bundles");
+        fs::create_directories(cache / "bundles");
+        bundle_gets = 0;
+        auto assets = make();
+        update(*assets);
+        ASSERT_EQ(done(assets->download_dependencies("1001")).status(), AsyncStatus::Succeeded);
+        auto cat = Catalog::parse(read_bytes(cache / "catalogs/content.json"), nullptr);
+        const auto cached =
+            cache / "bundles" / (cat->find_bundle("class_1001")->sha256 + ".bundle");
+        std::string bytes = read_bytes(cached);
+        bytes[bytes.size() - 10] ^= 0x01;
+        write_bytes(cached, bytes);
+        if (restart) {
+            assets.reset();
+            assets = make();
+            // The start-up check sees the damage: the bundle is to be fetched again.
+            EXPECT_EQ(*done(assets->download_size("1001")).result(),
+                      static_cast<std::int64_t>(cat->find_bundle("class_1001")->size));
+        }
+        auto words = done(assets->load_asset<TextAsset>("Words"));
+        ASSERT_TRUE(words.result()) << words.error();
+        EXPECT_EQ(words.result()->text(), "first words");
+        EXPECT_EQ(bundle_gets.load(), 2);
+        EXPECT_EQ(read_bytes(cached).size(), bytes.size());
+        EXPECT_NE(read_bytes(cached), bytes);
+        EXPECT_EQ(*done(assets->download_size("1001")).result(), 0);
+    }
+}
+
+// A server that only has a damaged copy: the load fails after one more try, and the cache keeps
+// nothing of it.
+TEST_F(RemotePack, BundleDamagedOnDiskAndOnTheServerFailsTheLoad) {
     auto assets = make();
     update(*assets);
     ASSERT_EQ(done(assets->download_dependencies("1001")).status(), AsyncStatus::Succeeded);
@@ -253,14 +295,12 @@ TEST_F(RemotePack, CachedBundleDamagedOnDiskIsDroppedAndFetchedAgain) {
     std::string bytes = read_bytes(cached);
     bytes[bytes.size() - 10] ^= 0x01;
     write_bytes(cached, bytes);
+    write_bytes(bundle_file("class_1001"), bytes);
 
     auto broken = done(assets->load_asset<TextAsset>("Words"));
     EXPECT_EQ(broken.status(), AsyncStatus::Failed);
-    EXPECT_TRUE(log->contains("SHA-256"));
+    EXPECT_NE(broken.error().find("SHA-256"), std::string::npos) << broken.error();
     EXPECT_FALSE(fs::exists(cached));
-    auto again = done(assets->load_asset<TextAsset>("Words"));
-    ASSERT_TRUE(again.result()) << again.error();
-    EXPECT_EQ(again.result()->text(), "first words");
 }
 
 TEST_F(RemotePack, TwoRequestsForOneBundleShareOneDownload) {
