@@ -65,6 +65,10 @@ void LocalLaunch::start() {
     // After a failed check the screen offers to check again.
     RetryTF = Ref<SceneObject>(root.find("Retry"));
     RetryBtn = named<pelumo::Button>(root, "RetryBtn");
+    if (SceneObject* retry = RetryTF.get()) {
+        if (SceneObject* message = retry->find("Message"))
+            RetryMessage = Ref<pelumo::Text>(message->get_component<pelumo::Text>());
+    }
     if (RetryBtn)
         RetryBtn->on_click.add_listener(call(&LocalLaunch::CheckUpdate));
     set_shown(RetryTF, false);
@@ -168,16 +172,16 @@ void LocalLaunch::OnCheckAnswered(const pelumo::AssetHandle<std::vector<std::str
         if (!handle.error().empty())
             Log::warn("LocalLaunch: " + handle.error());
         UpdateLoadingPercent(1);
+        const std::string cause = handle.error();
         done.release();
-        checking_ = false;
-        set_shown(RetryTF, true);
+        ShowFailure(kCheckFailedText, cause);
         return;
     }
     if (ids->empty()) {
         Log::error("不需要更新");
         UpdateLoadingPercent(1);
         done.release();
-        OnPrepareEnd();
+        EnsureStartContent();
         return;
     }
     Log::error("需要更新:" + std::to_string(ids->size()) + "等待更新完成name is：" + ids->front());
@@ -208,7 +212,46 @@ pelumo::Routine LocalLaunch::TryToDownLoadUpdates(std::vector<std::string> ids) 
         bar->set_value(1.0f);
     Log::info("DownLoad End");
     update_handle_.release();
-    OnPrepareEnd();
+    EnsureStartContent();
+}
+
+void LocalLaunch::EnsureStartContent() {
+    auto* assets = pelumo::Services::get().assets;
+    // Without a pack that knows the content there is nothing to check here; the logic reports
+    // what it cannot find.
+    if (!assets || !assets->has_address(std::string(kStartContent)) ||
+        assets->is_on_device(std::string(kStartContent))) {
+        OnPrepareEnd();
+        return;
+    }
+    content_handle_ = assets->download_dependencies(std::string(kStartContent));
+    const Ref<LocalLaunch> self = ref<LocalLaunch>();
+    content_wait_ = pelumo::app::when_done(content_handle_, [self](const pelumo::AssetHandle<>& h) {
+        LocalLaunch* l = self.get();
+        if (!l)
+            return;
+        pelumo::AssetHandle<> done = h;
+        const bool ok = h.succeeded();
+        const std::string cause = h.error();
+        done.release();
+        if (ok) {
+            l->OnPrepareEnd();
+            return;
+        }
+        Log::error("LocalLaunch: the content the start needs did not load: " + cause);
+        l->ShowFailure(kContentFailedText, cause);
+    });
+}
+
+void LocalLaunch::ShowFailure(std::string_view headline, const std::string& cause) {
+    checking_ = false;
+    if (pelumo::Text* text = RetryMessage.get()) {
+        std::string message(headline);
+        if (!cause.empty())
+            message += "\n" + cause;
+        text->set_text(message);
+    }
+    set_shown(RetryTF, true);
 }
 
 void LocalLaunch::OnPrepareEnd() {
@@ -253,8 +296,10 @@ void LocalLaunch::UpdateLoadingPercent(float v) {
 void LocalLaunch::on_destroy() {
     check_wait_.stop();
     download_.stop();
+    content_wait_.stop();
     check_handle_.release();
     update_handle_.release();
+    content_handle_.release();
     if (Launch::LocalLauncher == this)
         Launch::LocalLauncher = nullptr;
 }

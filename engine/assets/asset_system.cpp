@@ -307,6 +307,11 @@ AssetHandle<> AssetSystem::download_dependencies(const std::string& key) {
     return AssetHandle<>(op);
 }
 
+bool AssetSystem::is_on_device(const std::string& key) const {
+    std::vector<BundleSource> needed;
+    return impl_->sources_for_key(key, needed) && impl_->downloader.missing(needed).empty();
+}
+
 std::vector<std::string> AssetSystem::pack_ids() const {
     std::vector<std::string> out;
     for (const auto& p : impl_->packs) out.push_back(p.id);

@@ -96,6 +96,10 @@ public:
     AssetHandle<std::int64_t> download_size(const ResourceLocation& location);
     // Brings every bundle `key` needs into the device cache, with progress.
     AssetHandle<> download_dependencies(const std::string& key);
+    // True, at once, when every bundle `key` needs is on the device: built-in, or in the cache
+    // with its digest checked in this run (which may hash the cached files the first time).
+    // False for an unknown key.
+    bool is_on_device(const std::string& key) const;
 
     // A sprite by asset name, or "atlas:sprite" for a sprite of an atlas, at once: from what is
     // loaded, else read from a bundle already on the device; null when neither has it. This is

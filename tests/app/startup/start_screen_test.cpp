@@ -1,9 +1,16 @@
 // The start screen: consent first, the logo page, the catalogue check and update with the bar,
-// the one hand-over, the retry after a failed check, and the log console behind the logo.
+// the start content brought onto the device before the one hand-over, the dialog with the cause
+// and a retry after a failed check or content that cannot load, and the log console behind the
+// logo.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "app/startup/launch.h"
 #include "app/startup/local_launch.h"
+#include "engine/assets/bundle_format.h"
+#include "engine/assets/catalog.h"
+#include "engine/assets/sha256.h"
 #include "engine/platform/stored_settings.h"
 #include "engine/scene/template.h"
 #include "engine/ui/button.h"
@@ -192,6 +199,76 @@ TEST_F(StartScreen, DestroyingTheScreenClearsTheLauncherAndStopsItsWork) {
     EXPECT_EQ(fetcher_->pending(), 0u) << "the check is cancelled with its screen";
     frames(3);
     EXPECT_EQ(start_game_calls_, 0);
+}
+
+// A remote pack whose bundle "hall" holds the class table; `bundle` receives the bundle's bytes.
+std::string catalog_with_class_table(const std::string& version, std::string* bundle) {
+    BundleWriter writer;
+    const std::string table = R"([{"ClassID": 1001}])";
+    writer.add("ClassTable", "ClassTable", "text",
+               std::as_bytes(std::span(table.data(), table.size())));
+    const auto bytes = writer.finish();
+    bundle->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const Catalog catalog(
+        version, {{"hall", "bundles/hall.bundle", bundle->size(), sha256_hex(*bundle), {}}},
+        {{"ClassTable", "ClassTable", "text", "hall", {"ReadHall"}}});
+    return catalog.to_json();
+}
+
+// Bundles that fail their check (here: a server handing out other bytes) must not end in a
+// silent screen: the dialog names the cause, nothing is handed over, and its one button checks
+// again; the start goes on once the content arrives whole.
+TEST_F(StartScreen, StartContentThatCannotLoadShowsTheCauseAndARetry) {
+    ASSERT_TRUE(open_start_screen(with_consent(empty_catalog("3"))));
+    std::string bundle;
+    const std::string catalog = catalog_with_class_table("4", &bundle);
+    press_start();
+    fetcher_->answer_ok(catalog);  // the check
+    ASSERT_TRUE(run_until([this] { return fetcher_->pending() == 1; })) << "no update";
+    fetcher_->answer_ok(catalog);  // the update
+    ASSERT_TRUE(run_until([this] {
+        return fetcher_->next_url().find("hall.bundle") != std::string::npos;
+    })) << "the class table's bundle is not fetched";
+    std::string damaged = bundle;
+    damaged.back() ^= 0x01;
+    fetcher_->answer_ok(damaged);
+    ASSERT_TRUE(run_until([this] { return shown(S + "/Retry"); }));
+    const std::string message = text_at(S + "/Retry/Message");
+    EXPECT_NE(message.find(LocalLaunch::kContentFailedText), std::string::npos) << message;
+    EXPECT_NE(message.find("SHA-256"), std::string::npos) << message;
+    frames(5);
+    EXPECT_EQ(start_game_calls_, 0);
+    EXPECT_FALSE(log_->contains("加载热更代码"));
+
+    command("tap " + S + "/Retry/RetryBtn");
+    ASSERT_TRUE(run_until([this] { return fetcher_->pending() == 1; }));
+    EXPECT_FALSE(shown(S + "/Retry"));
+    fetcher_->answer_ok(catalog);  // the check: nothing changed this time
+    ASSERT_TRUE(run_until(
+        [this] { return fetcher_->next_url().find("hall.bundle") != std::string::npos; }));
+    fetcher_->answer_ok(bundle);
+    ASSERT_TRUE(run_until([this] { return start_game_calls_ > 0; }));
+    EXPECT_FALSE(shown(S + "/Retry"));
+    EXPECT_TRUE(assets_->is_on_device("ClassTable"));
+    frames(3);
+    EXPECT_EQ(start_game_calls_, 1);
+}
+
+// Content already on the device is checked there and handed over at once, with no fetch.
+TEST_F(StartScreen, StartContentOnTheDeviceHandsOverAtOnce) {
+    std::string bundle;
+    const std::string catalog = catalog_with_class_table("4", &bundle);
+    ASSERT_TRUE(open_start_screen(with_consent(catalog)));
+    const auto cat = Catalog::parse(catalog, nullptr);
+    const auto cached = std::filesystem::path(dir_.file("data")) / "content" / "bundles" /
+                        (cat->find_bundle("hall")->sha256 + ".bundle");
+    std::filesystem::create_directories(cached.parent_path());
+    std::ofstream(cached, std::ios::binary) << bundle;
+    press_start();
+    fetcher_->answer_ok(catalog);
+    ASSERT_TRUE(run_until([this] { return start_game_calls_ > 0 || fetcher_->pending() > 0; }));
+    EXPECT_EQ(start_game_calls_, 1);
+    EXPECT_EQ(fetcher_->pending(), 0u);
 }
 
 }  // namespace

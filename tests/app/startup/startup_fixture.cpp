@@ -20,6 +20,14 @@ ContentFetcher::Id HeldFetcher::fetch(const std::string& url, Progress progress,
     return id;
 }
 
+ContentFetcher::Id HeldFetcher::fetch_to_file(const std::string& url,
+                                              const std::filesystem::path& dest, Progress progress,
+                                              Done done) {
+    const Id id = fetch(url, std::move(progress), std::move(done));
+    pending_.back().dest = dest;
+    return id;
+}
+
 void HeldFetcher::cancel(Id id) {
     std::erase_if(pending_, [id](const Pending& p) { return p.id == id; });
 }
@@ -34,6 +42,10 @@ void HeldFetcher::answer(FetchResult result) {
     ASSERT_FALSE(pending_.empty()) << "no fetch is waiting";
     Pending p = std::move(pending_.front());
     pending_.pop_front();
+    if (result.ok && !p.dest.empty()) {
+        std::ofstream(p.dest, std::ios::binary | std::ios::trunc) << result.body;
+        result.body.clear();
+    }
     p.done(std::move(result));
 }
 

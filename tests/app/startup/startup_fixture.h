@@ -34,16 +34,18 @@ public:
         std::string url;
         Progress progress;
         Done done;
+        std::filesystem::path dest = {};  // a fetch to a file
     };
     bool handles(const std::string& url) const override { return url.rfind("held://", 0) == 0; }
     Id fetch(const std::string& url, Progress progress, Done done) override;
-    Id fetch_to_file(const std::string& url, const std::filesystem::path&, Progress progress,
-                     Done done) override {
-        return fetch(url, std::move(progress), std::move(done));
-    }
+    // The body of a successful answer is written to `dest`.
+    Id fetch_to_file(const std::string& url, const std::filesystem::path& dest, Progress progress,
+                     Done done) override;
     void cancel(Id id) override;
 
     std::size_t pending() const { return pending_.size(); }
+    // The address of the oldest fetch, empty when none waits.
+    std::string next_url() const { return pending_.empty() ? std::string() : pending_.front().url; }
     // Reports progress of the oldest fetch; answers it (and forgets it).
     void progress(std::uint64_t received, std::uint64_t total);
     void answer(FetchResult result);
