@@ -271,6 +271,43 @@ void TemplateReader::get_sprite(std::string_view key, std::shared_ptr<Sprite>& o
     }
 }
 
+void TemplateReader::get_sprites(std::string_view key, std::vector<std::shared_ptr<Sprite>>& out,
+                                 std::vector<std::string>& names_out) {
+    const json* v = raw(key);
+    if (!v)
+        return;
+    if (!v->is_array()) {
+        fail(std::string(key) + " must be a list of sprite names");
+        return;
+    }
+    for (const json& item : *v) {
+        if (!item.is_string()) {
+            fail(std::string(key) + " must be a list of sprite names");
+            return;
+        }
+    }
+    out.clear();
+    names_out.clear();
+    const json* copied = context_.copied_sprites ? raw(std::string(key) + kCopiedSuffix) : nullptr;
+    for (std::size_t i = 0; i < v->size(); ++i) {
+        const std::string name = (*v)[i].get<std::string>();
+        std::shared_ptr<Sprite> sprite;
+        if (copied && copied->is_array() && i < copied->size()) {
+            const auto k = (*copied)[i].get<std::size_t>();
+            if (k < context_.copied_sprites->size())
+                sprite = (*context_.copied_sprites)[k];
+        } else if (!name.empty() && !context_.check_only) {
+            if (context_.sprites && *context_.sprites)
+                sprite = (*context_.sprites)(name);
+            if (!sprite)
+                Log::warn("Template \"" + context_.template_name + "\": " + where_ + ": sprite \"" +
+                          name + "\" not found; that frame stays empty");
+        }
+        names_out.push_back(name);
+        out.push_back(std::move(sprite));
+    }
+}
+
 void TemplateReader::get_object(std::string_view key, std::function<void(SceneObject*)> bind) {
     const json* v = raw(key);
     if (!v || v->is_null())
@@ -323,6 +360,23 @@ void TemplateWriter::set_sprite(std::string_view key, const std::shared_ptr<Spri
         out_[std::string(key) + kCopiedSuffix] = copied_sprites_->size();
         copied_sprites_->push_back(sprite);
     }
+}
+
+void TemplateWriter::set_sprites(std::string_view key,
+                                 const std::vector<std::shared_ptr<Sprite>>& sprites,
+                                 const std::vector<std::string>& names) {
+    json list = json::array();
+    json copied = json::array();
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        list.push_back(i < names.size() ? names[i] : std::string());
+        if (copied_sprites_) {
+            copied.push_back(copied_sprites_->size());
+            copied_sprites_->push_back(sprites[i]);
+        }
+    }
+    out_[std::string(key)] = std::move(list);
+    if (copied_sprites_)
+        out_[std::string(key) + kCopiedSuffix] = std::move(copied);
 }
 
 // --- trees

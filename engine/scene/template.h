@@ -65,6 +65,9 @@ public:
     // A sprite by asset name: `name_out` gets the name, `out` the resolved sprite (null with a
     // warning when the resolver does not know it).
     void get_sprite(std::string_view key, std::shared_ptr<Sprite>& out, std::string& name_out);
+    // A list of sprites by asset name (an array of names), resolved one by one as above.
+    void get_sprites(std::string_view key, std::vector<std::shared_ptr<Sprite>>& out,
+                     std::vector<std::string>& names_out);
     // A reference to another object of the same copy, written as a relative path; bound once the
     // whole copy exists (`bind` receives null, with a warning, when the path leads nowhere).
     void get_object(std::string_view key, std::function<void(SceneObject*)> bind);
@@ -113,6 +116,9 @@ public:
     // A sprite by its asset name (nothing when both are empty).
     void set_sprite(std::string_view key, const std::shared_ptr<Sprite>& sprite,
                     const std::string& name);
+    // A list of sprites by asset name; `names` and `sprites` run in step.
+    void set_sprites(std::string_view key, const std::vector<std::shared_ptr<Sprite>>& sprites,
+                     const std::vector<std::string>& names);
     nlohmann::json& raw() { return out_; }
 
 private:
