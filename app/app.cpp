@@ -149,7 +149,8 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     keep_graphics_drivers_loaded();
     p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
-                       p->platform.get(), p->assets.get(), p->http.get(), p->sound.get()});
+                       p->platform.get(), p->assets.get(), p->http.get(), p->sound.get(),
+                       p->display.get()});
 
     // The start screen's scene, or the sample scene when asked for.
     auto first = options.sample_scene ? Template::parse(kSampleSceneJson, "SampleScene")

@@ -13,6 +13,7 @@ class Platform;
 class AssetSystem;
 class HttpClient;
 class SoundPool;
+class Display;
 
 struct Services {
     FrameLoop* loop = nullptr;
@@ -23,6 +24,8 @@ struct Services {
     AssetSystem* assets = nullptr;
     HttpClient* http = nullptr;
     SoundPool* sound = nullptr;
+    // The screen: drawing, screenshots and captures of what a camera sees ("UI/UICamera").
+    Display* display = nullptr;
 
     // The services of this run; every pointer is null before the app has made them.
     static Services& get();

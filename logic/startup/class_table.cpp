@@ -14,6 +14,7 @@
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
 #include "logic/ui/agree_dialog_panel.h"
+#include "logic/ui/book_panel.h"
 #include "logic/ui/debug_info_panel.h"
 #include "logic/ui/loading_panel.h"
 #include "logic/ui/transition_panel.h"
@@ -95,6 +96,9 @@ ClassList BuildTable() {
         Types::Tagged<UI::ReadHallPanel>(
             "ReadHallPanel", "Hotfix.UI.ReadHallPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("ReadHall", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::BookPanel>(
+            "BookPanel", "Hotfix.UI.BookPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::BookPanel::kUrl, UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),
