@@ -10,11 +10,12 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libvorbis-dev
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
-  libcurl4-openssl-dev libssl-dev libsodium-dev nlohmann-json3-dev libcli11-dev
+  libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
   # reference server
   libcpp-httplib-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk
+  dbus-daemon gnome-keyring
   # content build
   espeak-ng sox
 )

@@ -17,7 +17,9 @@ Platform::Platform(AppConfig config, Folders folders, bool headless)
     : config_(std::move(config)),
       folders_(std::move(folders)),
       settings_(folders_.data / "settings.json"),
-      secrets_(folders_.data / "secrets.bin", folders_.data / "secrets.key"),
+      // Headless runs (tests, scripted runs, machines without a desktop) keep the key in the file.
+      secrets_(folders_.data / "secrets.bin", folders_.data / "secrets.key",
+               headless ? nullptr : Keyring::open_session()),
       device_(config_, folders_, make_opener(headless)) {}
 
 std::unique_ptr<Platform> Platform::open(const PlatformOptions& options, std::string& error) {

@@ -47,8 +47,9 @@ std::string mode_text(mode_t mode) {
 
 }  // namespace
 
-SecretStore::SecretStore(std::filesystem::path file, std::filesystem::path key_file)
-    : file_(std::move(file)), key_file_(std::move(key_file)) {
+SecretStore::SecretStore(std::filesystem::path file, std::filesystem::path key_file,
+                         std::unique_ptr<Keyring> keyring)
+    : file_(std::move(file)), key_file_(std::move(key_file)), keyring_(std::move(keyring)) {
     if (sodium_init() < 0) {
         Log::error("secret store: libsodium could not start; secrets are unavailable");
         return;
@@ -66,6 +67,86 @@ SecretStore::~SecretStore() {
 }
 
 bool SecretStore::load_key() {
+    if (keyring_) {
+        if (std::optional<bool> had = key_from_keyring())
+            return *had;
+    }
+    return load_key_file();
+}
+
+std::optional<bool> SecretStore::key_from_keyring() {
+    std::error_code ec;
+    const std::string id = std::filesystem::absolute(file_, ec).lexically_normal().string();
+    const std::string where = key_file_.string();
+    std::string error;
+    Keyring::Key found{};
+    switch (keyring_->find(id, found, error)) {
+        case Keyring::Lookup::Found: {
+            std::memcpy(key_.data(), found.data(), kKeyBytes);
+            sodium_memzero(found.data(), found.size());
+            in_keyring_ = true;
+            if (!std::filesystem::exists(key_file_, ec))
+                return true;
+            // A move that stopped before the file went: the keyring holds the key now.
+            std::array<unsigned char, kKeyBytes> kept = key_;
+            const bool same =
+                load_key_file() && sodium_memcmp(kept.data(), key_.data(), kKeyBytes) == 0;
+            key_ = kept;
+            sodium_memzero(kept.data(), kept.size());
+            if (same) {
+                std::filesystem::remove(key_file_, ec);
+                Log::info("secret store: removed " + where + ", the key is in the desktop keyring");
+            } else {
+                Log::warn("secret store: " + where +
+                          " holds another key than the desktop keyring; the keyring's is used");
+            }
+            return true;
+        }
+        case Keyring::Lookup::Failed:
+            Log::warn("secret store: the desktop keyring cannot be used (" + error +
+                      "); the key stays in " + where);
+            return std::nullopt;
+        case Keyring::Lookup::Missing:
+            break;
+    }
+    if (std::filesystem::exists(key_file_, ec)) {
+        // A key kept in the file so far moves to the keyring, and the file goes once the keyring
+        // gives the key back.
+        if (!load_key_file())
+            return false;
+        Keyring::Key key = key_;
+        const bool kept = keyring_->keep(id, key, error);
+        Keyring::Key back{};
+        const bool checked = kept && keyring_->find(id, back, error) == Keyring::Lookup::Found &&
+                             sodium_memcmp(back.data(), key.data(), kKeyBytes) == 0;
+        sodium_memzero(key.data(), key.size());
+        sodium_memzero(back.data(), back.size());
+        if (!checked) {
+            Log::warn("secret store: the key could not move to the desktop keyring (" + error +
+                      "); it stays in " + where);
+            return true;
+        }
+        std::filesystem::remove(key_file_, ec);
+        in_keyring_ = true;
+        Log::info("secret store: the key moved from " + where + " to the desktop keyring");
+        return true;
+    }
+    crypto_aead_xchacha20poly1305_ietf_keygen(key_.data());
+    Keyring::Key key = key_;
+    const bool kept = keyring_->keep(id, key, error);
+    sodium_memzero(key.data(), key.size());
+    if (!kept) {
+        sodium_memzero(key_.data(), key_.size());
+        Log::warn("secret store: the desktop keyring did not keep a new key (" + error +
+                  "); it goes to " + where);
+        return std::nullopt;
+    }
+    in_keyring_ = true;
+    Log::info("secret store: made a new key in the desktop keyring");
+    return true;
+}
+
+bool SecretStore::load_key_file() {
     const std::string where = key_file_.string();
     int fd = ::open(key_file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) {

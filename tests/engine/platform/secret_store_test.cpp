@@ -1,6 +1,10 @@
 #include "engine/platform/secret_store.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "file_helpers.h"
@@ -167,6 +171,107 @@ TEST_F(SecretStoreTest, KeyIsMadeOnceAndKept) {
     EXPECT_EQ(k.size(), SecretStore::kKeyBytes);
     { SecretStore s(file(), key()); }
     EXPECT_EQ(slurp(key()), k);
+    EXPECT_EQ(log_->count("made a new key"), 1u);
+}
+
+// Sets an environment variable for the scope of a test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Without a keyring that answers, the key stays in (or goes to) the owner-only file and the
+// store works as before. Skipped in the keyring run, whose session bus is real.
+TEST_F(SecretStoreTest, WithoutAKeyringTheKeyStaysInTheFile) {
+    if (std::getenv("PELUMO_TEST_KEYRING"))
+        GTEST_SKIP() << "the keyring run has a session bus";
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        EXPECT_EQ(Keyring::open_session(), nullptr);
+    }
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str());
+    auto keyring = Keyring::open_session();
+    ASSERT_NE(keyring, nullptr);
+    {
+        SecretStore s(file(), key(), std::move(keyring));
+        ASSERT_TRUE(s.usable());
+        EXPECT_FALSE(s.key_in_keyring());
+        ASSERT_TRUE(s.set("logic_Token", kLogicToken));
+        ASSERT_TRUE(s.save());
+    }
+    EXPECT_TRUE(log_->contains("the desktop keyring cannot be used"));
+    EXPECT_EQ(file_mode(key()), 0600u);
+    EXPECT_EQ(SecretStore(file(), key()).get("logic_Token"), kLogicToken);
+}
+
+// With the desktop's keyring: run by with_keyring.sh, which gives the test a private session bus
+// and keyring daemon; skipped elsewhere, so no test touches a user's own keyring.
+class SecretKeyring : public SecretStoreTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("PELUMO_TEST_KEYRING"))
+            GTEST_SKIP() << "needs the private keyring of with_keyring.sh";
+        id_ = std::filesystem::absolute(file()).lexically_normal().string();
+    }
+    void TearDown() override {
+        if (keyring()) {
+            std::string error;
+            EXPECT_TRUE(keyring()->forget(id_, error)) << error;
+        }
+        SecretStoreTest::TearDown();
+    }
+    std::unique_ptr<Keyring> keyring() const { return Keyring::open_session(); }
+    bool keyring_has_key() const {
+        Keyring::Key k{};
+        std::string error;
+        return keyring()->find(id_, k, error) == Keyring::Lookup::Found;
+    }
+    std::string id_;
+};
+
+TEST_F(SecretKeyring, AKeyInTheFileMovesToTheKeyringAndTheFileGoes) {
+    store_tokens();  // sealed with a key in the file
+    ASSERT_TRUE(std::filesystem::exists(key()));
+    {
+        SecretStore s(file(), key(), keyring());
+        ASSERT_TRUE(s.usable());
+        EXPECT_TRUE(s.key_in_keyring());
+        EXPECT_EQ(s.get("logic_Token"), kLogicToken);
+    }
+    EXPECT_TRUE(log_->contains("the key moved from"));
+    EXPECT_FALSE(std::filesystem::exists(key()));
+    EXPECT_TRUE(keyring_has_key());
+    // The next run reads the key from the keyring.
+    EXPECT_EQ(SecretStore(file(), key(), keyring()).get("com.pelumo.reader_token"), kGateToken);
+    EXPECT_FALSE(std::filesystem::exists(key()));
+    // A copy of the data folder alone opens nothing.
+    log_->clear();
+    SecretStore copy(file(), key());
+    EXPECT_FALSE(copy.has("logic_Token"));
+    EXPECT_TRUE(log_->contains("does not open with this key"));
+}
+
+TEST_F(SecretKeyring, ANewKeyIsMadeInTheKeyringAndNoFileIsWritten) {
+    {
+        SecretStore s(file(), key(), keyring());
+        ASSERT_TRUE(s.usable());
+        EXPECT_TRUE(s.key_in_keyring());
+        ASSERT_TRUE(s.set("logic_Token", kLogicToken));
+        ASSERT_TRUE(s.save());
+    }
+    EXPECT_FALSE(std::filesystem::exists(key()));
+    EXPECT_TRUE(log_->contains("made a new key in the desktop keyring"));
+    SecretStore again(file(), key(), keyring());
+    EXPECT_EQ(again.get("logic_Token"), kLogicToken);
     EXPECT_EQ(log_->count("made a new key"), 1u);
 }
 
