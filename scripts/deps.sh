@@ -12,7 +12,9 @@ packages=(
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
   libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
   # reference server
-  libcpp-httplib-dev libsqlite3-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev
+  # the server on PostgreSQL behind a load balancer (tests and deploy/local.sh)
+  postgresql haproxy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk
   dbus-daemon gnome-keyring

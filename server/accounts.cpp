@@ -24,26 +24,10 @@ CodeResult Accounts::request_code(std::string_view phone) {
     if (!is_phone(phone)) {
         return {CodeOutcome::BadPhone, {}};
     }
-    auto db = pool_.acquire();
-    Transaction tx(*db);
-    std::int64_t now = clock_();
-    {
-        auto last = db->prepare("SELECT sent_ms FROM codes WHERE phone = ?");
-        last.bind(1, phone);
-        if (last.step() && now - last.column_int(0) < kCodeResendMs) {
-            return {CodeOutcome::TooSoon, {}};
-        }
-    }
     std::string code = random_code();
-    db->prepare(
-          "INSERT INTO codes (phone, code_hash, sent_ms, wrong_tries, used) VALUES (?, ?, ?, 0, 0) "
-          "ON CONFLICT(phone) DO UPDATE SET code_hash = excluded.code_hash, "
-          "sent_ms = excluded.sent_ms, wrong_tries = 0, used = 0")
-        .bind(1, phone)
-        .bind(2, code_hash(phone, code))
-        .bind(3, now)
-        .run();
-    tx.commit();
+    if (!storage_.replace_code(phone, code_hash(phone, code), clock_(), kCodeResendMs)) {
+        return {CodeOutcome::TooSoon, {}};
+    }
     return {CodeOutcome::Sent, code};
 }
 
@@ -53,46 +37,37 @@ SignInResult Accounts::sign_in_with_code(std::string_view phone, std::string_vie
         result.outcome = SignInOutcome::BadPhone;
         return result;
     }
-    auto db = pool_.acquire();
-    Transaction tx(*db);
     std::int64_t now = clock_();
-    std::string stored;
-    std::int64_t sent_ms = 0;
-    std::int64_t wrong_tries = 0;
-    {
-        auto row = db->prepare(
-            "SELECT code_hash, sent_ms, wrong_tries, used FROM codes "
-            "WHERE phone = ?");
-        row.bind(1, phone);
-        if (!row.step() || row.column_int(3) != 0) {
-            return result;
+    std::string presented = code_hash(phone, code);
+    std::string gate_token = random_token();
+    std::string logic_token = random_token();
+    auto judge = [&](const std::optional<StoredCode>& stored) {
+        if (!stored || stored->used) {
+            result.outcome = SignInOutcome::NoCode;
+            return CodeVerdict::Refuse;
         }
-        stored = row.column_text(0);
-        sent_ms = row.column_int(1);
-        wrong_tries = row.column_int(2);
+        if (now - stored->sent_ms >= kCodeLifetimeMs) {
+            result.outcome = SignInOutcome::Expired;
+            return CodeVerdict::Refuse;
+        }
+        if (stored->wrong_tries >= kCodeMaxWrongTries) {
+            result.outcome = SignInOutcome::TooManyTries;
+            return CodeVerdict::Refuse;
+        }
+        if (!same_secret(stored->hash, presented)) {
+            result.outcome = SignInOutcome::Wrong;
+            return CodeVerdict::WrongTry;
+        }
+        result.outcome = SignInOutcome::SignedIn;
+        return CodeVerdict::Accept;
+    };
+    auto user = storage_.use_code(phone, now, judge, token_hash(TokenKind::Gate, gate_token),
+                                  token_hash(TokenKind::Logic, logic_token));
+    if (user) {
+        result.user = std::move(*user);
+        result.gate_token = std::move(gate_token);
+        result.logic_token = std::move(logic_token);
     }
-    if (now - sent_ms >= kCodeLifetimeMs) {
-        result.outcome = SignInOutcome::Expired;
-        return result;
-    }
-    if (wrong_tries >= kCodeMaxWrongTries) {
-        result.outcome = SignInOutcome::TooManyTries;
-        return result;
-    }
-    if (!same_secret(stored, code_hash(phone, code))) {
-        db->prepare("UPDATE codes SET wrong_tries = wrong_tries + 1 WHERE phone = ?")
-            .bind(1, phone)
-            .run();
-        tx.commit();
-        result.outcome = SignInOutcome::Wrong;
-        return result;
-    }
-    db->prepare("UPDATE codes SET used = 1 WHERE phone = ?").bind(1, phone).run();
-    result.user = find_or_create_user(*db, phone, now);
-    result.gate_token = issue_token(*db, TokenKind::Gate, result.user.uid, now);
-    result.logic_token = issue_token(*db, TokenKind::Logic, result.user.uid, now);
-    tx.commit();
-    result.outcome = SignInOutcome::SignedIn;
     return result;
 }
 
@@ -100,42 +75,7 @@ std::optional<User> Accounts::user_for_token(TokenKind kind, std::string_view to
     if (token.empty()) {
         return std::nullopt;
     }
-    auto db = pool_.acquire();
-    auto row = db->prepare(
-        "SELECT users.uid, users.phone FROM tokens JOIN users ON users.uid = tokens.uid "
-        "WHERE tokens.hash = ? AND tokens.kind = ?");
-    row.bind(1, token_hash(kind, token)).bind(2, static_cast<std::int64_t>(kind));
-    if (!row.step()) {
-        return std::nullopt;
-    }
-    return User{row.column_int(0), row.column_text(1)};
-}
-
-User Accounts::find_or_create_user(Connection& db, std::string_view phone, std::int64_t now) {
-    {
-        auto row = db.prepare("SELECT uid FROM users WHERE phone = ?");
-        row.bind(1, phone);
-        if (row.step()) {
-            return User{row.column_int(0), std::string(phone)};
-        }
-    }
-    db.prepare("INSERT INTO users (phone, created_ms) VALUES (?, ?)")
-        .bind(1, phone)
-        .bind(2, now)
-        .run();
-    return User{db.last_insert_rowid(), std::string(phone)};
-}
-
-std::string Accounts::issue_token(Connection& db, TokenKind kind, std::int64_t uid,
-                                  std::int64_t now) {
-    std::string token = random_token();
-    db.prepare("INSERT INTO tokens (hash, kind, uid, created_ms) VALUES (?, ?, ?, ?)")
-        .bind(1, token_hash(kind, token))
-        .bind(2, static_cast<std::int64_t>(kind))
-        .bind(3, uid)
-        .bind(4, now)
-        .run();
-    return token;
+    return storage_.user_for_token(token_hash(kind, token), static_cast<int>(kind));
 }
 
 }  // namespace pelumo::server

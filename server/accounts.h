@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "server/clock.h"
-#include "server/database.h"
+#include "server/storage.h"
 
 namespace pelumo::server {
 
@@ -19,11 +19,6 @@ inline constexpr std::int64_t kCodeResendMs = 60 * 1000;
 inline constexpr int kCodeMaxWrongTries = 5;
 
 enum class TokenKind { Gate = 1, Logic = 2 };
-
-struct User {
-    std::int64_t uid = 0;
-    std::string phone;
-};
 
 enum class CodeOutcome { Sent, BadPhone, TooSoon };
 
@@ -43,7 +38,7 @@ struct SignInResult {
 
 class Accounts {
 public:
-    Accounts(ConnectionPool& pool, Clock clock) : pool_(pool), clock_(std::move(clock)) {}
+    Accounts(Storage& storage, Clock clock) : storage_(storage), clock_(std::move(clock)) {}
 
     CodeResult request_code(std::string_view phone);
     SignInResult sign_in_with_code(std::string_view phone, std::string_view code);
@@ -51,10 +46,7 @@ public:
     std::optional<User> user_for_token(TokenKind kind, std::string_view token);
 
 private:
-    User find_or_create_user(Connection& db, std::string_view phone, std::int64_t now);
-    std::string issue_token(Connection& db, TokenKind kind, std::int64_t uid, std::int64_t now);
-
-    ConnectionPool& pool_;
+    Storage& storage_;
     Clock clock_;
 };
 

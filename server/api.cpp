@@ -100,12 +100,12 @@ constexpr const char* kExpired = "登录已过期，请重新登录";
 
 }  // namespace
 
-Api::Api(const ServerOptions& options, ConnectionPool& pool, const ClassTable& table, Clock clock)
+Api::Api(const ServerOptions& options, Storage& storage, const ClassTable& table, Clock clock)
     : options_(options),
       clock_(clock),
-      accounts_(pool, clock),
-      records_(pool, table, clock),
-      dev_codes_(options.dev_codes ? std::make_unique<DevCodeBook>() : nullptr) {}
+      accounts_(storage, clock),
+      records_(storage, table, clock),
+      dev_codes_(options.dev_codes ? std::make_unique<DevCodeBook>(storage, clock) : nullptr) {}
 
 void Api::mount(httplib::Server& server) {
     auto route = [this](void (Api::*handler)(const httplib::Request&, httplib::Response&)) {

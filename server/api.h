@@ -18,7 +18,7 @@ namespace pelumo::server {
 
 class Api {
 public:
-    Api(const ServerOptions& options, ConnectionPool& pool, const ClassTable& table, Clock clock);
+    Api(const ServerOptions& options, Storage& storage, const ClassTable& table, Clock clock);
     void mount(httplib::Server& server);
 
     // The failure envelope for an HTTP error status on `path` (gateway or logic server form).

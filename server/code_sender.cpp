@@ -6,17 +6,11 @@ namespace pelumo::server {
 
 void DevCodeBook::deliver(const std::string& phone, const std::string& code) {
     Log::info("development code for " + phone + ": " + code);
-    std::lock_guard lock(mutex_);
-    last_[phone] = code;
+    storage_.put_dev_code(phone, code, clock_());
 }
 
 std::optional<std::string> DevCodeBook::last(const std::string& phone) const {
-    std::lock_guard lock(mutex_);
-    auto it = last_.find(phone);
-    if (it == last_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    return storage_.dev_code(phone);
 }
 
 }  // namespace pelumo::server

@@ -45,6 +45,18 @@ constexpr std::array kMigrations = {
         PRIMARY KEY (uid, class_id)
     ) WITHOUT ROWID;
     )sql",
+    R"sql(
+    CREATE TABLE rate_limits (
+        key             TEXT PRIMARY KEY,
+        window_start_ms INTEGER NOT NULL,
+        hits            INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    CREATE TABLE dev_codes (
+        phone   TEXT PRIMARY KEY,
+        code    TEXT NOT NULL,
+        sent_ms INTEGER NOT NULL
+    );
+    )sql",
 };
 
 }  // namespace

@@ -15,15 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/storage.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace pelumo::server {
-
-class DbError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One prepared statement in use. Parameters are bound by position (1-based); step() runs it and
 // tells whether a row is there. The statement is reset and unbound when this object goes away,

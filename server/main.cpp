@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
     CLI::App app{"pelumo-server: reference account gateway, logic server and content host"};
     app.add_option("--listen", listen, "HOST:PORT to listen on (port 0 picks a free port)")
         ->capture_default_str();
-    app.add_option("--db", options.db, "SQLite database file (created when missing)")->required();
+    app.add_option("--db", options.db,
+                   "SQLite database file (created when missing) or a postgresql:// connection "
+                   "string")
+        ->required();
     app.add_option("--content", options.content, "content pack folder (with ClassTable.json)")
         ->required();
     app.add_option("--web", options.web, "folder of the product web pages")->required();

@@ -9,8 +9,8 @@ namespace pelumo::server {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 0;  // 0 picks a free port
-    std::filesystem::path db;
+    int port = 0;    // 0 picks a free port
+    std::string db;  // a SQLite file path or a "postgresql://" connection string
     std::filesystem::path content;
     std::filesystem::path web;
     // URL prefixes; each starts and ends with "/". The gateway's and the logic server's base

@@ -9,7 +9,7 @@
 
 #include "server/class_table.h"
 #include "server/clock.h"
-#include "server/database.h"
+#include "server/storage.h"
 
 namespace pelumo::server {
 
@@ -23,8 +23,8 @@ struct ClassRecord {
 
 class Records {
 public:
-    Records(ConnectionPool& pool, const ClassTable& table, Clock clock)
-        : pool_(pool), table_(table), clock_(std::move(clock)) {}
+    Records(Storage& storage, const ClassTable& table, Clock clock)
+        : storage_(storage), table_(table), clock_(std::move(clock)) {}
 
     // One record per class of the table, in the table's order; `phone` fills `UserID`.
     std::vector<ClassRecord> list(std::int64_t uid, const std::string& phone);
@@ -33,7 +33,7 @@ public:
     bool store(std::int64_t uid, const ClassRecord& record);
 
 private:
-    ConnectionPool& pool_;
+    Storage& storage_;
     const ClassTable& table_;
     Clock clock_;
 };

@@ -54,9 +54,9 @@ std::vector<std::pair<std::string, std::string>> request_fields(const httplib::R
 ReferenceServer::ReferenceServer(ServerOptions options, Clock clock)
     : options_(normalised(std::move(options))),
       clock_(std::move(clock)),
-      pool_(options_.db.string(), options_.threads),
+      storage_(open_storage(options_.db, options_.threads)),
       table_(load_class_table(options_.content)),
-      api_(options_, pool_, table_, clock_),
+      api_(options_, *storage_, table_, clock_),
       content_(options_.content_prefix, options_.content),
       web_(options_.web_prefix, options_.web),
       http_(make_http(options_)) {

@@ -35,7 +35,7 @@ private:
 
     ServerOptions options_;
     Clock clock_;
-    ConnectionPool pool_;
+    std::unique_ptr<Storage> storage_;
     ClassTable table_;
     Api api_;
     StaticFolder content_;

@@ -1,6 +1,8 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +22,87 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+namespace {
+
+const char* pg_socket_dir() {
+    const char* dir = std::getenv("PELUMO_TEST_PG");
+    return dir && *dir ? dir : nullptr;
+}
+
+std::string pg_url(const std::string& name) {
+    return "postgresql://postgres@/" + name + "?host=" + pg_socket_dir();
+}
+
+struct PgConnDeleter {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct PgResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+
+std::vector<std::string> pg_query(const std::string& url, const std::string& sql) {
+    std::unique_ptr<PGconn, PgConnDeleter> conn(PQconnectdb(url.c_str()));
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        throw std::runtime_error("test database: " + std::string(PQerrorMessage(conn.get())));
+    }
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char*) {}, nullptr);
+    std::unique_ptr<PGresult, PgResultDeleter> result(PQexec(conn.get(), sql.c_str()));
+    auto status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        throw DbError(sql + ": " + PQresultErrorMessage(result.get()));
+    }
+    std::vector<std::string> rows;
+    for (int i = 0; i < PQntuples(result.get()); ++i) {
+        rows.emplace_back(PQgetvalue(result.get(), i, 0));
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool TestDatabase::postgres_under_test() {
+    return pg_socket_dir() != nullptr;
+}
+
+TestDatabase::TestDatabase() {
+    if (!postgres_under_test()) {
+        url_ = (dir_.path() / "db.sqlite").string();
+        return;
+    }
+    static std::atomic<int> counter{0};
+    pg_name_ = "pelumo_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    pg_query(pg_url("postgres"), "CREATE DATABASE " + pg_name_);
+    url_ = pg_url(pg_name_);
+}
+
+TestDatabase::~TestDatabase() {
+    if (!pg_name_.empty()) {
+        try {
+            pg_query(pg_url("postgres"), "DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop the test database: " << e.what();
+        }
+    }
+}
+
+std::vector<std::string> TestDatabase::query(const std::string& sql) const {
+    if (postgres()) {
+        return pg_query(url_, sql);
+    }
+    Connection connection(url_);
+    std::vector<std::string> rows;
+    if (sql.rfind("SELECT", 0) == 0 || sql.rfind("PRAGMA", 0) == 0) {
+        auto stmt = connection.prepare(sql);
+        while (stmt.step()) {
+            rows.push_back(stmt.column_text(0));
+        }
+    } else {
+        connection.exec(sql.c_str());
+    }
+    return rows;
 }
 
 void write_file(const fs::path& file, const std::string& text) {
@@ -46,8 +129,7 @@ void write_class_table(const fs::path& content_dir, const std::vector<int>& ids)
     write_file(content_dir / "ClassTable.json", rows.dump());
 }
 
-Fixture::Fixture()
-    : content(dir.path() / "content"), web(dir.path() / "web"), db(dir.path() / "db.sqlite") {
+Fixture::Fixture() : content(dir.path() / "content"), web(dir.path() / "web") {
     write_class_table(content, {1, 2, 3});
     write_file(web / "index.html", "<p>你好</p>");
 }
@@ -56,7 +138,7 @@ ServerOptions Fixture::options() const {
     ServerOptions options;
     options.host = "127.0.0.1";
     options.port = 0;
-    options.db = db;
+    options.db = db.url();
     options.content = content;
     options.web = web;
     options.dev_codes = true;

@@ -1,6 +1,10 @@
-// Test helpers for the reference server: a temporary folder with a small content pack, the
-// server running in this process on a free loopback port with a clock the test moves, and a
-// client that signs a user in through the development codes.
+// Test helpers for the reference server: a temporary folder with a small content pack, a fresh
+// database of the backend under test, the server running in this process on a free loopback port
+// with a clock the test moves, and a client that signs a user in through the development codes.
+//
+// The backend: SQLite by default; with PELUMO_TEST_PG set to the socket folder of a running
+// PostgreSQL cluster (scripts/pg-cluster.sh, started by ctest for the "pg." copies of the
+// server's tests) every database is a new PostgreSQL database on that cluster instead.
 #pragma once
 
 #include <httplib.h>
@@ -13,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/database.h"
 #include "server/reference_server.h"
 
 namespace pelumo::server::testing {
@@ -27,6 +32,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// One fresh, empty database of the backend under test, dropped again at the end.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    static bool postgres_under_test();
+    bool postgres() const { return !pg_name_.empty(); }
+    // What --db takes: the SQLite file's path or the PostgreSQL connection string.
+    const std::string& url() const { return url_; }
+    // Runs fixed SQL text (written for both backends) and returns each row's first column.
+    std::vector<std::string> query(const std::string& sql) const;
+
+private:
+    TempDir dir_;
+    std::string pg_name_;
+    std::string url_;
 };
 
 void write_file(const std::filesystem::path& file, const std::string& text);
@@ -47,14 +73,14 @@ private:
         std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
 };
 
-// Folders: <tmp>/content (class table with classes 1, 2, 3), <tmp>/web, <tmp>/db.sqlite.
+// Folders: <tmp>/content (class table with classes 1, 2, 3), <tmp>/web, and a fresh database.
 struct Fixture {
     Fixture();
     ServerOptions options() const;
     TempDir dir;
     std::filesystem::path content;
     std::filesystem::path web;
-    std::filesystem::path db;
+    TestDatabase db;
 };
 
 // The server on 127.0.0.1 with a free port, serving on a thread of this process.

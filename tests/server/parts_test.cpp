@@ -2,14 +2,17 @@
 // safe path resolution, ETag matching, log masking, the class table reader and the schema.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "harness.h"
 #include "server/accounts.h"
 #include "server/class_table.h"
 #include "server/phone.h"
+#include "server/records.h"
 #include "server/request_log.h"
 #include "server/secrets.h"
 #include "server/static_files.h"
@@ -22,10 +25,10 @@ namespace fs = std::filesystem;
 class AccountRules : public ::testing::Test {
 protected:
     AccountRules() { init_secrets(); }
-    TempDir dir_;
-    ConnectionPool pool_{(dir_.path() / "db.sqlite").string(), 2};
+    TestDatabase db_;
+    std::unique_ptr<Storage> storage_ = open_storage(db_.url(), 8);
     FakeClock clock_;
-    Accounts accounts_{pool_, clock_.clock()};
+    Accounts accounts_{*storage_, clock_.clock()};
     const std::string phone_ = "13800138000";
 };
 
@@ -73,45 +76,151 @@ TEST_F(AccountRules, TokensAreStoredOnlyAsHashesAndKeepTheirKind) {
     EXPECT_FALSE(accounts_.user_for_token(TokenKind::Logic, result.gate_token));
     EXPECT_FALSE(accounts_.user_for_token(TokenKind::Gate, result.logic_token));
 
-    auto db = pool_.acquire();
-    auto rows = db->prepare("SELECT hash FROM tokens UNION ALL SELECT code_hash FROM codes");
-    int count = 0;
-    while (rows.step()) {
-        auto stored = rows.column_text(0);
-        EXPECT_NE(stored, result.gate_token);
-        EXPECT_NE(stored, result.logic_token);
-        EXPECT_EQ(stored.find(sent.code), std::string::npos);
-        ++count;
+    auto stored = db_.query("SELECT hash FROM tokens UNION ALL SELECT code_hash FROM codes");
+    for (const auto& hash : stored) {
+        EXPECT_NE(hash, result.gate_token);
+        EXPECT_NE(hash, result.logic_token);
+        EXPECT_EQ(hash.find(sent.code), std::string::npos);
     }
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(stored.size(), 3u);
 }
 
-TEST(SchemaVersions, OpeningAgainKeepsTheDataAndANewerFileIsRefused) {
-    TempDir dir;
-    auto file = (dir.path() / "db.sqlite").string();
+// Two storages on one database stand for two server processes: every rule must hold for
+// requests that reach both at the same moment.
+class SharedDatabase : public AccountRules {
+protected:
+    std::unique_ptr<Storage> other_ = open_storage(db_.url(), 8);
+    Accounts other_accounts_{*other_, clock_.clock()};
+
+    // Runs `attempt(i)` on 16 threads that start together, half through each process.
+    template <class Attempt>
+    void at_once(Attempt attempt) {
+        std::atomic<int> waiting{16};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 16; ++i) {
+            threads.emplace_back([&, i] {
+                --waiting;
+                while (waiting > 0) {
+                    std::this_thread::yield();
+                }
+                attempt(i % 2 == 0 ? accounts_ : other_accounts_);
+            });
+        }
+        for (auto& t : threads) {
+            t.join();
+        }
+    }
+};
+
+TEST_F(SharedDatabase, ACodeAndARecordWrittenThroughOneAreSeenThroughTheOther) {
+    auto sent = accounts_.request_code(phone_);
+    EXPECT_EQ(other_accounts_.request_code(phone_).outcome, CodeOutcome::TooSoon);
+    auto signed_in = other_accounts_.sign_in_with_code(phone_, sent.code);
+    ASSERT_EQ(signed_in.outcome, SignInOutcome::SignedIn);
+    EXPECT_EQ(accounts_.user_for_token(TokenKind::Logic, signed_in.logic_token)->uid,
+              signed_in.user.uid);
+
+    ClassTable table;
+    table.class_ids = {1, 2};
+    Records here(*storage_, table, clock_.clock());
+    Records there(*other_, table, clock_.clock());
+    ASSERT_TRUE(here.store(signed_in.user.uid, {phone_, 2, 1, 3, R"([{"id":1}])"}));
+    auto list = there.list(signed_in.user.uid, phone_);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].StudyCount, 3);
+    EXPECT_EQ(list[1].ChaptersJsonStr, R"([{"id":1}])");
+}
+
+TEST_F(SharedDatabase, OfManyCodeRequestsAtOnceExactlyOneIsSent) {
+    std::atomic<int> sent{0};
+    at_once([&](Accounts& accounts) {
+        if (accounts.request_code(phone_).outcome == CodeOutcome::Sent) {
+            ++sent;
+        }
+    });
+    EXPECT_EQ(sent, 1);
+}
+
+TEST_F(SharedDatabase, WrongTriesAtOnceAreCountedExactlyAndOneRightCodeSignsInOnce) {
+    auto sent = accounts_.request_code(phone_);
+    std::string wrong = sent.code == "111111" ? "222222" : "111111";
+    std::atomic<int> counted{0};
+    std::atomic<int> refused{0};
+    at_once([&](Accounts& accounts) {
+        auto outcome = accounts.sign_in_with_code(phone_, wrong).outcome;
+        (outcome == SignInOutcome::Wrong ? counted : refused) += 1;
+    });
+    EXPECT_EQ(counted, kCodeMaxWrongTries);
+    EXPECT_EQ(refused, 16 - kCodeMaxWrongTries);
+
+    clock_.advance_ms(kCodeResendMs);
+    auto fresh = other_accounts_.request_code(phone_);
+    std::atomic<int> signed_in{0};
+    at_once([&](Accounts& accounts) {
+        if (accounts.sign_in_with_code(phone_, fresh.code).outcome == SignInOutcome::SignedIn) {
+            ++signed_in;
+        }
+    });
+    EXPECT_EQ(signed_in, 1);
+    EXPECT_EQ(db_.query("SELECT uid FROM users").size(), 1u);
+}
+
+TEST_F(SharedDatabase, RateLimitCountersAreSharedAndStartAgainInTheNextWindow) {
+    std::atomic<std::int64_t> highest{0};
+    at_once([&](Accounts& accounts) {
+        Storage& storage = &accounts == &accounts_ ? *storage_ : *other_;
+        auto hits = storage.count_hit("code-ip:127.0.0.1", clock_.clock()(), 60'000);
+        for (auto seen = highest.load();
+             hits > seen && !highest.compare_exchange_weak(seen, hits);) {
+        }
+    });
+    EXPECT_EQ(highest, 16);
+    EXPECT_EQ(other_->count_hit("code-ip:127.0.0.2", clock_.clock()(), 60'000), 1);
+    clock_.advance_ms(59'999);
+    EXPECT_EQ(storage_->count_hit("code-ip:127.0.0.1", clock_.clock()(), 60'000), 17);
+    clock_.advance_ms(1);
+    EXPECT_EQ(other_->count_hit("code-ip:127.0.0.1", clock_.clock()(), 60'000), 1);
+}
+
+TEST(SchemaVersions, OpeningAgainKeepsTheDataAndANewerSchemaIsRefused) {
+    TestDatabase db;
     {
-        ConnectionPool pool(file, 1);
-        EXPECT_EQ(pool.schema_version(), 1);
-        auto db = pool.acquire();
-        db->prepare("INSERT INTO users (phone, created_ms) VALUES (?, 0)")
-            .bind(1, std::string_view("13800138000"))
-            .run();
+        auto storage = open_storage(db.url(), 1);
+        EXPECT_EQ(storage->schema_version(), 2);
+        db.query("INSERT INTO users (phone, created_ms) VALUES ('13800138000', 0)");
     }
     {
-        ConnectionPool pool(file, 1);
-        auto db = pool.acquire();
-        auto count = db->prepare("SELECT COUNT(*) FROM users");
-        ASSERT_TRUE(count.step());
-        EXPECT_EQ(count.column_int(0), 1);
-        auto versions = db->prepare("SELECT COUNT(*) FROM schema_version");
-        ASSERT_TRUE(versions.step());
-        EXPECT_EQ(versions.column_int(0), 1);
-        auto mode = db->prepare("PRAGMA journal_mode");
-        ASSERT_TRUE(mode.step());
-        EXPECT_EQ(mode.column_text(0), "wal");
-        db->exec("INSERT INTO schema_version (version) VALUES (99)");
+        auto storage = open_storage(db.url(), 1);
+        EXPECT_EQ(db.query("SELECT COUNT(*) FROM users"), std::vector<std::string>{"1"});
+        EXPECT_EQ(db.query("SELECT version FROM schema_version ORDER BY version"),
+                  (std::vector<std::string>{"1", "2"}));
+        if (!db.postgres()) {
+            EXPECT_EQ(db.query("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+        }
+        db.query("INSERT INTO schema_version (version) VALUES (99)");
     }
-    EXPECT_THROW(ConnectionPool(file, 1), DbError);
+    EXPECT_THROW(open_storage(db.url(), 1), DbError);
+}
+
+TEST(SchemaVersions, ProcessesStartingTogetherApplyEachMigrationOnce) {
+    TestDatabase db;
+    std::vector<std::thread> starts;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 6; ++i) {
+        starts.emplace_back([&] {
+            try {
+                open_storage(db.url(), 2);
+            } catch (const DbError&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : starts) {
+        t.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(db.query("SELECT version FROM schema_version ORDER BY version"),
+              (std::vector<std::string>{"1", "2"}));
 }
 
 TEST(Secrets, CodesAndTokensHaveTheirShapesAndDiffer) {

@@ -109,7 +109,7 @@ std::string read_all(const fs::path& file) {
 }
 
 std::vector<std::string> base_args(const Fixture& f, const std::string& listen = "127.0.0.1:0") {
-    return {"--listen",         listen,  "--db",        f.db.string(), "--content",
+    return {"--listen",         listen,  "--db",        f.db.url(), "--content",
             f.content.string(), "--web", f.web.string()};
 }
 
