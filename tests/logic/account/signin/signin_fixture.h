@@ -4,8 +4,6 @@
 // Helpers read the dialogs the flow shows and revoke tokens at the server.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 
@@ -132,11 +130,7 @@ protected:
     }
     // Deletes every token of `kind` (1 the gateway's, 2 the logic server's) at the server.
     void Revoke(int kind) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(files.db.string().c_str(), &db), SQLITE_OK);
-        const std::string sql = "DELETE FROM tokens WHERE kind = " + std::to_string(kind);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        files.db.query("DELETE FROM tokens WHERE kind = " + std::to_string(kind));
     }
 
     // Every file the app wrote to its data folder, one after another.
