@@ -23,13 +23,14 @@
 #include "engine/platform/platform.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_driver_leaks.h"
+#include "engine/runtime/android_bridge.h"
+#include "engine/runtime/logic_host.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/template.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/text_input.h"
-#include "logic/account/host_bridge.h"
 
 namespace pelumo::app {
 namespace {
@@ -69,11 +70,16 @@ struct App::Parts {
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AssetSystem> assets;
     std::unique_ptr<TweenManager> tweens;
+    std::unique_ptr<LogicHost> host;
 
     ~Parts() {
-        // Users go before what they use: the scene before the assets and the loop it is hooked
-        // into, the network before the loop's queue; the log file last.
+        // Users go before what they use: the logic first (it holds panels over the scene, asset
+        // handles, requests and sounds), then the scene before the assets and the loop it is
+        // hooked into, the network before the loop's queue; the log file last.
+        if (host)
+            host->close();
         Services::clear();
+        host.reset();
         events.reset();
         display.reset();
         tweens.reset();
@@ -148,9 +154,10 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     }
     keep_graphics_drivers_loaded();
     p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
+    p->host = std::make_unique<LogicHost>();
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
                        p->platform.get(), p->assets.get(), p->http.get(), p->sound.get(),
-                       p->display.get()});
+                       p->display.get(), p->host.get()});
 
     // The start screen's scene, or the sample scene when asked for.
     auto first = options.sample_scene ? Template::parse(kSampleSceneJson, "SampleScene")
@@ -182,8 +189,9 @@ int App::run() {
             return "cannot write the screenshot " + file;
         return {};
     };
-    hooks.host_message = [](const std::string& method, const std::string& text) {
-        return Hotfix::HostBridge::Deliver(method, text);
+    Scene* scene = p.scene.get();
+    hooks.host_message = [scene](const std::string& method, const std::string& text) {
+        return AndroidBridge::Deliver(*scene, method, text);
     };
     hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
         auto* input = o.get_component<TextInput>();

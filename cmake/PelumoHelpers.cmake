@@ -31,6 +31,10 @@ function(pelumo_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Tests of the logic get a fresh logic context for every case.
+  if("pelumo_logic" IN_LIST T_LIBS OR "pelumo_app" IN_LIST T_LIBS)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/logic_context_listener.cpp)
+  endif()
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     PELUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -7,11 +7,11 @@
 #include "engine/assets/asset_system.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/runtime/logic_host.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
-#include "logic/core/function_expansion.h"
 #include "logic/startup/hotfix_launch.h"
 
 using pelumo::Log;
@@ -37,10 +37,9 @@ void Launch::awake() {
         loop_ = pelumo::FrameLoop::current();
     if (loop_) {
         quit_hook_ = loop_->add_hook(pelumo::FramePhase::Quit, [] {
-            if (OnApplicationQuitAction)
-                OnApplicationQuitAction();
-            // The linked logic holds no module bytes and C++ has no collector: nothing else to
-            // let go of here.
+            if (pelumo::LogicHost* host = Host())
+                host->quit();
+            // The logic itself is closed by the program that owns the host, after this call.
         });
     }
 }
@@ -79,9 +78,19 @@ void Launch::OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& 
         return;
     }
     pelumo::SceneObject* copy = tmpl->instantiate(*scene, canvas);
-    FunctionExpansion::SetParentAndResetTrans(copy, canvas);
+    if (copy) {
+        copy->set_parent(canvas);
+        copy->rect().reset_placement();
+    }
     LocalLaunch* screen = copy ? copy->get_component<LocalLaunch>() : nullptr;
-    LocalLauncher = screen;
+    local_launcher_ = pelumo::Ref<LocalLaunch>(screen);
+    if (pelumo::LogicHost* host = Host(); host && screen) {
+        pelumo::Ref<Launch> self = ref<Launch>();
+        host->remove_start_screen_action = [self] {
+            if (Launch* launch = self.get())
+                launch->RemoveStartScreen();
+        };
+    }
     if (screen) {
         pelumo::Ref<Launch> self = ref<Launch>();
         screen->StartGame = [self] {
@@ -106,28 +115,52 @@ void Launch::PrepareEndAndStart() {
             "logic does not start");
         return;
     }
+    pelumo::LogicHost* host = Host();
+    if (!host) {
+        Log::error("Launch: no program hosts the logic; the logic does not start");
+        return;
+    }
     logic_started_ = true;
-    Hotfix::HotfixLaunch::Start(false);
+    host->adopt(Hotfix::HotfixLaunch::Start(false));
+}
+
+pelumo::LogicHost* Launch::Host() {
+    return pelumo::Services::get().host;
+}
+
+Launch* Launch::Find(const pelumo::Scene& scene) {
+    for (pelumo::SceneObject* root : scene.roots())
+        if (Launch* launch = root->get_component_in_children<Launch>(true))
+            return launch;
+    return nullptr;
+}
+
+void Launch::RemoveStartScreen() {
+    if (LocalLaunch* screen = local_launcher_.get())
+        screen->object().destroy();
+    local_launcher_.reset();
 }
 
 void Launch::update() {
-    if (OnUpdate)
-        OnUpdate();
+    if (pelumo::LogicHost* host = Host())
+        host->update();
 }
 
 void Launch::late_update() {
-    if (OnLateUpdate)
-        OnLateUpdate();
+    if (pelumo::LogicHost* host = Host())
+        host->late_update();
 }
 
 void Launch::fixed_update() {
-    if (OnFixedUpdate)
-        OnFixedUpdate();
+    if (pelumo::LogicHost* host = Host())
+        host->fixed_update();
 }
 
 void Launch::on_destroy() {
     if (loop_ && quit_hook_)
         loop_->remove_hook(quit_hook_);
     quit_hook_ = 0;
+    if (pelumo::LogicHost* host = Host())
+        host->remove_start_screen_action = nullptr;
     start_screen_template_.release();
 }

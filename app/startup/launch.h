@@ -1,33 +1,31 @@
 // `Launch`: the start-up component of the first scene. It keeps itself across scene changes,
-// creates the start screen and forwards the engine's frame calls to the hooks the logic installs
-// once its bootstrap has run. The hooks are empty until then, and a frame call with an empty hook
-// does nothing. When the start screen has its content ready it calls PrepareEndAndStart, which
-// starts the logic.
+// creates the start screen and forwards the engine's frame calls to the run's `LogicHost`, whose
+// hooks the logic fills in once its bootstrap has run (a frame call before that does nothing).
+// When the start screen has its content ready it calls PrepareEndAndStart, which starts the
+// logic through its entry point and hands the logic's instance to the host, which owns it. The
+// host can remove the start screen for the logic; the screen is held weakly.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "app/startup/asset_load_method.h"
 #include "engine/assets/asset_handle.h"
 #include "engine/core/frame_loop.h"
 #include "engine/scene/component.h"
+#include "engine/scene/ref.h"
 
 namespace pelumo {
+class LogicHost;
+class Scene;
 class Template;
-}
+}  // namespace pelumo
 
 class LocalLaunch;
 
 class Launch : public pelumo::Component {
 public:
-    static inline std::function<void()> OnUpdate;
-    static inline std::function<void()> OnLateUpdate;
-    static inline std::function<void()> OnFixedUpdate;
-    static inline std::function<void()> OnApplicationQuitAction;
-    // The start-screen component while the start screen exists (not owned), or null.
-    static inline LocalLaunch* LocalLauncher = nullptr;
-
     static constexpr std::string_view kTypeName = "Launch";
     std::string_view type_name() const override { return kTypeName; }
     unsigned frame_work() const override {
@@ -42,6 +40,10 @@ public:
     // Runs once; a second call is logged and ignored.
     void PrepareEndAndStart();
     bool logic_started() const { return logic_started_; }
+    // The start screen while it exists, or null.
+    LocalLaunch* LocalLauncher() const { return local_launcher_.get(); }
+    // The first Launch of `scene`, or null.
+    static Launch* Find(const pelumo::Scene& scene);
 
     void write(pelumo::TemplateWriter& out) const override;
     void read(pelumo::TemplateReader& in) override;
@@ -57,7 +59,11 @@ protected:
 private:
     void OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& handle);
 
+    static pelumo::LogicHost* Host();
+    void RemoveStartScreen();
+
     pelumo::AssetHandle<pelumo::Template> start_screen_template_;
+    pelumo::Ref<LocalLaunch> local_launcher_;
     pelumo::FrameLoop::HookId quit_hook_ = 0;
     pelumo::FrameLoop* loop_ = nullptr;
     bool logic_started_ = false;

@@ -6,7 +6,6 @@
 #include "engine/runtime/services.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/button.h"
-#include "logic/core/function_expansion.h"
 
 using pelumo::Button;
 using pelumo::Log;
@@ -16,7 +15,8 @@ using pelumo::SceneObject;
 namespace {
 
 Ref<Button> button_at(const SceneObject& root, std::string_view path) {
-    return Ref<Button>(FunctionExpansion::FindTarget<Button>(&root, path));
+    SceneObject* target = root.find(path);
+    return Ref<Button>(target ? target->get_component<Button>() : nullptr);
 }
 
 Ref<SceneObject> object_at(const SceneObject& root, std::string_view path) {

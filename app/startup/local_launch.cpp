@@ -16,7 +16,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "logic/core/function_expansion.h"
 
 using pelumo::Log;
 using pelumo::Ref;
@@ -26,7 +25,7 @@ namespace {
 
 template <class T>
 Ref<T> named(const SceneObject& root, std::string_view name) {
-    SceneObject* o = FunctionExpansion::DeepFindChild(&root, name);
+    SceneObject* o = root.deep_find(name);
     return Ref<T>(o ? o->get_component<T>() : nullptr);
 }
 
@@ -58,7 +57,7 @@ void LocalLaunch::start() {
         StartBtn->on_click.add_listener(call(&LocalLaunch::OnLocalStart));
     if (LogoBtn)
         LogoBtn->on_click.add_listener(call(&LocalLaunch::OnClickLogo));
-    LocalLoadingTF = Ref<SceneObject>(FunctionExpansion::DeepFindChild(&root, "LocalLoadingTF"));
+    LocalLoadingTF = Ref<SceneObject>(root.deep_find("LocalLoadingTF"));
     Loading = named<pelumo::Slider>(root, "Loading");
     LoadingPerText = named<pelumo::Text>(root, "LoadingPerText");
     set_shown(LocalLoadingTF, false);
@@ -300,6 +299,4 @@ void LocalLaunch::on_destroy() {
     check_handle_.release();
     update_handle_.release();
     content_handle_.release();
-    if (Launch::LocalLauncher == this)
-        Launch::LocalLauncher = nullptr;
 }

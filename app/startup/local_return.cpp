@@ -12,7 +12,6 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
-#include "logic/core/function_expansion.h"
 
 using pelumo::Log;
 using pelumo::Ref;
@@ -72,7 +71,8 @@ void LocalReturn::CopyDialog(const pelumo::Template& dialog) {
     SceneObject* copy = dialog.instantiate(*scene, canvas);
     if (!copy)
         return;
-    FunctionExpansion::SetParentAndResetTrans(copy, canvas);
+    copy->set_parent(canvas);
+    copy->rect().reset_placement();
     cacheTip_ = copy->ref();
     opened_.push_back(cacheTip_);
     LocalTip* tip = copy->get_component<LocalTip>();

@@ -3,7 +3,6 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
 #include "engine/ui/button.h"
-#include "logic/core/function_expansion.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ void LocalTip::read(pelumo::TemplateReader& in) {
 
 void LocalTip::start() {
     if (!confirm_)
-        confirm_ = button_of(FunctionExpansion::DeepFindChild(&object(), "Confirm"));
+        confirm_ = button_of(object().deep_find("Confirm"));
     if (!cancel_)
-        cancel_ = button_of(FunctionExpansion::DeepFindChild(&object(), "Cancel"));
+        cancel_ = button_of(object().deep_find("Cancel"));
     pelumo::Ref<LocalTip> self = ref<LocalTip>();
     if (auto* confirm = confirm_.get()) {
         confirm->on_click.add_listener([self] {

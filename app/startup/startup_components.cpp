@@ -6,7 +6,7 @@
 #include "app/startup/local_launch.h"
 #include "app/startup/local_return.h"
 #include "app/startup/local_tip.h"
-#include "logic/account/android_bridge.h"
+#include "engine/runtime/android_bridge.h"
 
 namespace pelumo::app {
 
@@ -18,7 +18,7 @@ void register_startup_components(ComponentRegistry& registry) {
     registry.add<LocalReturn>(std::string(LocalReturn::kTypeName));
     registry.add<DevConsole>(std::string(DevConsole::kTypeName));
     // The host's messages arrive at the bridge object of the first scene.
-    registry.add<Hotfix::AndroidBridge>(std::string(Hotfix::AndroidBridge::kTypeName));
+    registry.add<AndroidBridge>(std::string(AndroidBridge::kTypeName));
 }
 
 }  // namespace pelumo::app

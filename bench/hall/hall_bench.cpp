@@ -24,6 +24,7 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "logic/core/logic_context.h"
 #include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/hall/read_hall_controller.h"
@@ -66,6 +67,8 @@ struct OpenHall {
     Hotfix::Manager::ReadHallController hall;
     double rssBefore = 0;
     bool ok = false;
+    // Last, so the logic goes before the engine parts above.
+    Hotfix::LogicContext context;
 
     OpenHall() {
         Log::set_stderr(false);

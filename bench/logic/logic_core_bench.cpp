@@ -9,6 +9,7 @@
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "logic/core/event_manager.h"
+#include "logic/core/logic_context.h"
 #include "logic/core/time_manager.h"
 #include "logic/startup/class_table.h"
 
@@ -35,6 +36,7 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 
 void BM_TimerPass(benchmark::State& state) {
+    Hotfix::LogicContext context;  // this run's managers and broadcaster
     pelumo::FrameLoop loop(0.02);
     loop.run_frame();
     Hotfix::Manager::TimeManager tm;
@@ -74,6 +76,7 @@ struct Sink {
 };
 
 void BM_Broadcast(benchmark::State& state) {
+    Hotfix::LogicContext context;  // this run's managers and broadcaster
     Sink sinks[4];
     for (auto& s : sinks) EventManager::AddListener<int>(9001, Callback<int>(&s, &Sink::On));
     for (auto _ : state) EventManager::Broadcast<int>(9001, 1);
@@ -83,6 +86,7 @@ void BM_Broadcast(benchmark::State& state) {
 BENCHMARK(BM_Broadcast);
 
 void BM_DiscoverManagers(benchmark::State& state) {
+    Hotfix::LogicContext context;  // this run's managers and broadcaster
     pelumo::Log::set_stderr(false);
     for (auto _ : state) {
         auto found = Hotfix::DiscoverManagers(Hotfix::ModuleClasses());

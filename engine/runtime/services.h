@@ -14,6 +14,7 @@ class AssetSystem;
 class HttpClient;
 class SoundPool;
 class Display;
+class LogicHost;
 
 struct Services {
     FrameLoop* loop = nullptr;
@@ -26,6 +27,8 @@ struct Services {
     SoundPool* sound = nullptr;
     // The screen: drawing, screenshots and captures of what a camera sees ("UI/UICamera").
     Display* display = nullptr;
+    // Where the program and the logic meet (frame calls, the start screen, host messages).
+    LogicHost* host = nullptr;
 
     // The services of this run; every pointer is null before the app has made them.
     static Services& get();

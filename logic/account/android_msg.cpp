@@ -1,5 +1,8 @@
 #include "logic/account/android_msg.h"
 
+#include "engine/core/log.h"
+#include "logic/core/event_manager.h"
+
 namespace Hotfix {
 
 std::optional<AndroidMsg> AndroidMsg::Parse(const std::string& text, std::string& error) {
@@ -14,6 +17,16 @@ std::optional<AndroidMsg> AndroidMsg::Parse(const std::string& text, std::string
         error = e.what();
         return std::nullopt;
     }
+}
+
+void AndroidMsg::Receive(const std::string& text) {
+    std::string error;
+    std::optional<AndroidMsg> msg = Parse(text, error);
+    if (!msg) {
+        pelumo::Log::error("host message dropped: not an AndroidMsg: " + error);
+        return;
+    }
+    EventManager::Broadcast<AndroidMsg>(kEventId, *msg);
 }
 
 void from_json(const nlohmann::json& j, AndroidMsg& m) {

@@ -18,6 +18,9 @@ struct AndroidMsg {
     // The message in `text`, or nothing when it is not a JSON object of that shape (the reason
     // in `error`).
     static std::optional<AndroidMsg> Parse(const std::string& text, std::string& error);
+    // A JSON message the host sent to the app's bridge: decoded and broadcast as event 10, or
+    // logged and dropped when it does not decode.
+    static void Receive(const std::string& text);
 };
 
 void from_json(const nlohmann::json& j, AndroidMsg& m);

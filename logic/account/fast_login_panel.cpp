@@ -65,8 +65,8 @@ void OpenPageUnavailable(const char* page) {
 FastLoginPanel::FastLoginPanel(std::string url) : UIPanel(std::move(url)) {}
 
 FastLoginPanel::~FastLoginPanel() {
-    if (cacheActionID >= 0 && TimeManager::instance())
-        TimeManager::instance()->RemoveDelayAction(cacheActionID);
+    if (TimeManager* time = TimeManager::existing(); time && cacheActionID >= 0)
+        time->RemoveDelayAction(cacheActionID);
 }
 
 bool FastLoginPanel::IsPhoneNumber(const std::string& phone) {
@@ -95,11 +95,11 @@ void FastLoginPanel::GetChild() {
 
 void FastLoginPanel::Init() {
     UIPanel::Init();
-    std::weak_ptr<FastLoginPanel*> self = m_self;
+    auto self = SelfRef(this);
     auto wire = [self](const pelumo::Ref<pelumo::Button>& button, void (FastLoginPanel::*click)()) {
         if (pelumo::Button* b = button.get()) {
             b->on_click.add_listener([self, click] {
-                if (FastLoginPanel* p = Live(self))
+                if (FastLoginPanel* p = self.get())
                     (p->*click)();
             });
         }
@@ -111,7 +111,7 @@ void FastLoginPanel::Init() {
     wire(m_login, &FastLoginPanel::OnLogin);
     if (pelumo::Toggle* agree = m_agree.get()) {
         agree->on_value_changed.add_listener([self](bool on) {
-            if (FastLoginPanel* p = Live(self))
+            if (FastLoginPanel* p = self.get())
                 p->UserAgree(on);
         });
     }
@@ -128,9 +128,9 @@ void FastLoginPanel::UserAgree(bool isOn) {
 }
 
 HotCallback<bool> FastLoginPanel::Guarded(std::function<void(FastLoginPanel*, bool)> step) {
-    std::weak_ptr<FastLoginPanel*> self = m_self;
+    auto self = SelfRef(this);
     return [self, step = std::move(step)](bool ok) {
-        if (FastLoginPanel* p = Live(self))
+        if (FastLoginPanel* p = self.get())
             step(p, ok);
     };
 }
@@ -161,11 +161,11 @@ void FastLoginPanel::SetVcodeActive() {
     SecondLeft = kCountdownStart;
     if (cacheActionID >= 0)
         TimeManager::instance()->RemoveDelayAction(cacheActionID);
-    std::weak_ptr<FastLoginPanel*> self = m_self;
+    auto self = SelfRef(this);
     cacheActionID = TimeManager::instance()->AddLoopStepAction(
         kCountdownStep, kCountdownTotal,
         [self] {
-            FastLoginPanel* p = Live(self);
+            FastLoginPanel* p = self.get();
             if (!p)
                 return;
             p->SecondLeft = std::clamp(p->SecondLeft - 1, 0, kCountdownShownMax);
@@ -173,7 +173,7 @@ void FastLoginPanel::SetVcodeActive() {
                 t->set_text(CountdownLine(p->SecondLeft));
         },
         [self] {
-            FastLoginPanel* p = Live(self);
+            FastLoginPanel* p = self.get();
             if (!p)
                 return;
             p->ShowNumberStep();

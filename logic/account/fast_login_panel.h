@@ -66,7 +66,6 @@ private:
     pelumo::Ref<pelumo::TextInput> m_codeInput;
     pelumo::Ref<pelumo::Button> m_login;
     pelumo::Ref<pelumo::Text> m_countdownText;
-    std::shared_ptr<FastLoginPanel*> m_self = std::make_shared<FastLoginPanel*>(this);
 };
 
 }  // namespace Hotfix::UI

@@ -3,6 +3,8 @@
 // process; a flow that leaves its screen resets the controller through Clear.
 #pragma once
 
+#include "logic/core/alive_guard.h"
+
 namespace Hotfix::Manager {
 
 class IController {
@@ -17,6 +19,16 @@ public:
     void Init() override {}
     // Releases what the controller holds when its screen is left.
     virtual void Clear() {}
+
+protected:
+    // A ref to this controller (as its own class C) that reads null once it is destroyed.
+    template <class C>
+    Tool::AliveRef<C> SelfRef(C* self) const {
+        return m_alive.Ref(self);
+    }
+
+private:
+    Tool::AliveGuard m_alive;
 };
 
 }  // namespace Hotfix::Manager

@@ -2,7 +2,8 @@
 // A broadcast calls every handler of its id at once, in registration order. Each id carries one
 // handler signature, checked when handlers are added or removed and when the id is broadcast;
 // misuse raises `ListenerException` or `BroadcastException` and is never logged or caught here.
-// A broadcast nobody listens to is silent. Main thread only.
+// A broadcast nobody listens to is silent. Main thread only. The table belongs to the run's
+// `LogicContext`.
 #pragma once
 
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "logic/core/callback.h"
+#include "logic/core/event_table.h"
 
 class EventManager {
 public:
@@ -48,26 +50,28 @@ public:
     }
 
     // Ids that Cleanup keeps (duplicates allowed).
-    static void MarkAsPermanent(int eventType) { permanentMessages.push_back(eventType); }
+    static void MarkAsPermanent(int eventType) { Table().permanentMessages.push_back(eventType); }
     // Drops every id that is not permanent, with all its handlers.
     static void Cleanup();
     static void PrintEventTable();
 
     // Whether the id has an entry, and how many bound operations it holds (0 when empty).
-    static bool HasEvent(int eventType) { return eventTable.count(eventType) > 0; }
+    static bool HasEvent(int eventType) {
+        const Hotfix::EventTable* table = TableIfRunning();
+        return table && table->eventTable.count(eventType) > 0;
+    }
     static std::size_t HandlerCount(int eventType);
 
 private:
-    struct Entry {
-        std::optional<std::type_index> signature;  // empty while the value is empty
-        std::string signatureName;
-        std::shared_ptr<void> value;  // a Callback<Args...>, null while empty
-        std::size_t count = 0;
-    };
+    using Entry = Hotfix::EventTable::Entry;
+    // The current run's table; Table() stops the program when no logic runs.
+    static Hotfix::EventTable& Table();
+    static Hotfix::EventTable* TableIfRunning();
+    static void DroppedBroadcast(int eventType);
 
     template <class... Args>
     static void Add(int eventType, const Callback<Args...>& handler) {
-        Entry& entry = eventTable[eventType];
+        Entry& entry = Table().eventTable[eventType];
         const std::type_index sig = typeid(Callback<Args...>);
         if (entry.signature && *entry.signature != sig) {
             throw ListenerException(
@@ -84,6 +88,11 @@ private:
 
     template <class... Args>
     static void Remove(int eventType, const Callback<Args...>& handler) {
+        // A handler that goes after the run's logic has nothing left to leave.
+        Hotfix::EventTable* table = TableIfRunning();
+        if (!table)
+            return;
+        auto& eventTable = table->eventTable;
         auto it = eventTable.find(eventType);
         const std::string id = std::to_string(eventType);
         if (it == eventTable.end()) {
@@ -110,6 +119,12 @@ private:
 
     template <class... Args>
     static void Send(int eventType, Args... args) {
+        Hotfix::EventTable* table = TableIfRunning();
+        if (!table) {
+            DroppedBroadcast(eventType);
+            return;
+        }
+        auto& eventTable = table->eventTable;
         auto it = eventTable.find(eventType);
         if (it == eventTable.end())
             return;
@@ -136,7 +151,4 @@ private:
         entry.count = value.size();
         entry.value = std::make_shared<Callback<Args...>>(std::move(value));
     }
-
-    static inline std::map<int, Entry> eventTable;
-    static inline std::vector<int> permanentMessages;
 };

@@ -1,7 +1,7 @@
 // `GlobalDefine`: the app's shared constants (layer roots, scene names, the reading hall's asset
 // label, event ids) and the global UI lock, a plain flag that the reading hall sets while it
 // slides between its two views; class selection is ignored while it is set. No counting: one
-// unlock releases any number of locks.
+// unlock releases any number of locks. The flag belongs to the run's `LogicContext`.
 #pragma once
 
 namespace Hotfix {
@@ -18,18 +18,17 @@ public:
     static constexpr const char* SAMPLE_SCENE_NAME = "SampleScene";
     static constexpr const char* GAME_SCENE_NAME = "GameScene";
     static constexpr const char* CTRL_READHALL = "ReadHall";
+    // The logic's build key, shown on the logo panel and written at start-up.
+    static constexpr const char* LOGIC_VERSION_KEY = "22_09_06_1002";
 
     // Event ids of the broadcaster.
     static constexpr int OnDataLoadEnd = 1;
     static constexpr int OnSelectClassByID = 101;
     static constexpr int ClassResDownLoadingProgress = 102;
 
-    static void GlobalUILock() { bGlobalUILock = true; }
-    static void GlobalUIUnLock() { bGlobalUILock = false; }
-    static bool CheckGlobalUILock() { return bGlobalUILock; }
-
-private:
-    static inline bool bGlobalUILock = false;
+    static void GlobalUILock();
+    static void GlobalUIUnLock();
+    static bool CheckGlobalUILock();
 };
 
 }  // namespace Hotfix

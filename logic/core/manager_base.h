@@ -1,23 +1,26 @@
-// `ManagerBase<T>`: the base of every manager. T is the manager class itself; its one instance is
-// made on the first read of `instance()` and lives for the whole process. Every lifecycle
-// operation does nothing here; a manager overrides those it needs and calls the base first.
-// Constructors only set defaults; work that needs other managers waits for Init or Start.
+// `ManagerBase<T>`: the base of every manager. T is the manager class itself; its one instance
+// belongs to the run's `LogicContext`, made on the first read of `instance()` and destroyed with
+// the context. Every lifecycle operation does nothing here; a manager overrides those it needs
+// and calls the base first. Constructors only set defaults; work that needs other managers waits
+// for Init or Start.
 #pragma once
 
-#include <memory>
-
 #include "logic/core/i_manager.h"
+#include "logic/core/logic_context.h"
 
 namespace Hotfix::Manager {
 
 template <class T>
 class ManagerBase : public IManager {
 public:
-    // The single instance, created with T's parameterless constructor on first use.
-    static T* instance() {
-        if (!m_instance)
-            m_instance = std::make_unique<T>();
-        return m_instance.get();
+    // The run's instance, created with T's parameterless constructor on first use. Reading it
+    // with no logic running stops the program with a log line.
+    static T* instance() { return LogicContext::Require(typeid(T).name()).Get<T>(); }
+    // The run's instance if there is a run and it was made; makes nothing. For code that may run
+    // while the logic closes (destructors).
+    static T* existing() {
+        LogicContext* context = LogicContext::current();
+        return context ? context->Peek<T>() : nullptr;
     }
 
     void Init() override {}
@@ -26,9 +29,6 @@ public:
     void LateUpdate() override {}
     void FixedUpdate() override {}
     void OnApplicationQuit() override {}
-
-protected:
-    static inline std::unique_ptr<T> m_instance;
 };
 
 }  // namespace Hotfix::Manager

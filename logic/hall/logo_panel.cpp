@@ -4,8 +4,8 @@
 #include "engine/scene/scene.h"
 #include "logic/account/login_ctrl.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/global_define.h"
 #include "logic/media/audio_manager.h"
-#include "logic/startup/hotfix_launch.h"
 #include "logic/ui/debug_info_panel.h"
 #include "logic/ui/ui_helper.h"
 #include "logic/ui/ui_panel_manager.h"
@@ -42,17 +42,17 @@ void LogoPanel::GetChild() {
 void LogoPanel::Init() {
     UIPanel::Init();
     debugCount = 0;
-    std::weak_ptr<LogoPanel*> self = m_self;
+    auto self = SelfRef(this);
     if (m_startBtn) {
         m_startBtn->AddTriggerEvent(pelumo::PointerEventType::Down, [self](TriggerView* v) {
-            if (LogoPanel* p = Live(self))
+            if (LogoPanel* p = self.get())
                 p->OnStart(v);
         });
     }
     Manager::AudioManager::instance()->PlayBackgroundMusic(kMusic);
     if (pelumo::Button* b = m_vemloBtn.get()) {
         b->on_click.add_listener([self] {
-            if (LogoPanel* p = Live(self))
+            if (LogoPanel* p = self.get())
                 p->OnDebugClick();
         });
     }
@@ -65,10 +65,10 @@ void LogoPanel::OnStart(TriggerView*) {
         return;
     }
     btnlock = true;
-    std::weak_ptr<LogoPanel*> self = m_self;
+    auto self = SelfRef(this);
     auto* login = Manager::ControllerManager::instance()->GetController<Manager::LoginCtrl>();
     login->CheckGateTokeActive([self](bool entered) {
-        LogoPanel* p = Live(self);
+        LogoPanel* p = self.get();
         if (!p)
             return;
         p->btnlock = false;
@@ -83,11 +83,11 @@ void LogoPanel::OnDebugClick() {
     if (debugCount <= kDebugTaps)
         return;
     pelumo::Log::info("加载：DebugInfoPanel");
-    std::weak_ptr<LogoPanel*> self = m_self;
+    auto self = SelfRef(this);
     UIHelper::ShowPanel<DebugInfoPanel>([self](DebugInfoPanel* debug) {
         if (debug)
-            debug->UpdateVersionInfo("ver:" + HotfixLaunch::VersionTestKey);
-        if (LogoPanel* p = Live(self))
+            debug->UpdateVersionInfo(std::string("ver:") + GlobalDefine::LOGIC_VERSION_KEY);
+        if (LogoPanel* p = self.get())
             SetObjectActive(p->debugConsole, true);
     });
 }

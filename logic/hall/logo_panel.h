@@ -37,7 +37,6 @@ private:
     std::unique_ptr<SpineView> m_startBtn;
     pelumo::Ref<pelumo::Button> m_vemloBtn;
     pelumo::Ref<pelumo::SceneObject> debugConsole;
-    std::shared_ptr<LogoPanel*> m_self = std::make_shared<LogoPanel*>(this);
 };
 
 }  // namespace Hotfix::UI

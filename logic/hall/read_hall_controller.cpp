@@ -60,7 +60,7 @@ void ReadHallController::OnGetUserData(bool sucess) {
 }
 
 void ReadHallController::OnHallLoaded(UI::ReadHallPanel* panel) {
-    MainPanel = panel;
+    MainPanel = panel ? panel->SelfRef(panel) : Tool::AliveRef<UI::ReadHallPanel>();
     if (panel) {
         panel->OnClickClass = [this](int type) { OnSelectClassType(type); };
         panel->OnSetting = [this] { OnSetSetting(); };
@@ -226,7 +226,7 @@ void ReadHallController::Clear() {
         EventManager::RemoveListener<int>(GlobalDefine::OnSelectClassByID, SelectHandler(this));
         m_listening = false;
     }
-    MainPanel = nullptr;
+    MainPanel = {};
     AudioManager::instance()->StopBackgroundMusic();
     DynamicSourceManager::instance()->ReleaseCaches(cacheAssetKeyList);
     cacheAssetKeyList.clear();

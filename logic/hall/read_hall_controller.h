@@ -43,7 +43,8 @@ public:
     static UI::ReadHallPanel::ModelList BuildModels(
         const std::vector<std::shared_ptr<Data::ReadClassInfo>>& records, int current);
 
-    UI::ReadHallPanel* MainPanel = nullptr;
+    // The hall panel while it exists; reads null once the panel is gone.
+    Tool::AliveRef<UI::ReadHallPanel> MainPanel;
     std::vector<std::string> cacheAssetKeyList;
     int LoopActionID = -1;
 

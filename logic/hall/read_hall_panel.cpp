@@ -130,11 +130,11 @@ void ReadHallPanel::DoMoveHall(bool upordown) {
         r->object().set_active(false);
     GlobalDefine::GlobalUILock();
     StopSlide();
-    std::weak_ptr<ReadHallPanel*> self = m_self;
+    auto self = SelfRef(this);
     m_slide = tweens->anchor_y(*root, upordown ? kListViewY : 0.0f, kSlideSeconds);
     m_slide.on_complete([self] {
-        if (auto p = self.lock()) {
-            if (pelumo::Button* r = Get((*p)->ReturnBtn))
+        if (ReadHallPanel* p = self.get()) {
+            if (pelumo::Button* r = Get(p->ReturnBtn))
                 r->object().set_active(true);
         }
         GlobalDefine::GlobalUIUnLock();

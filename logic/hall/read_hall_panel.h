@@ -91,7 +91,6 @@ private:
     std::unique_ptr<pelumo::TweenManager> m_ownTweens;
     pelumo::Tween m_slide;
     std::vector<ClickListener> m_clicks;
-    std::shared_ptr<ReadHallPanel*> m_self = std::make_shared<ReadHallPanel*>(this);
 };
 
 }  // namespace Hotfix::UI

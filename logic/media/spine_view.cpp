@@ -36,14 +36,14 @@ void SpineView::Init() {
     spineGraphic = pelumo::Ref<pelumo::SkeletonGraphic>(graphic);
     // The notices are delivered from a copy of the listener list, so a handler may outlive the
     // view by one delivery: each one checks the view's link first.
-    auto self = SelfLink();
+    auto self = SelfRef(this);
     m_completeId = graphic->on_complete.add_listener([self](const pelumo::TrackEntry& entry) {
-        if (TriggerView* view = Live(self))
+        if (TriggerView* view = self.get())
             static_cast<SpineView*>(view)->OnAniComplete(entry);
     });
     m_eventId = graphic->on_event.add_listener(
         [self](const pelumo::TrackEntry& entry, const pelumo::EventKey& event) {
-            if (TriggerView* view = Live(self))
+            if (TriggerView* view = self.get())
                 static_cast<SpineView*>(view)->OnAniEvent(entry, event);
         });
 }
@@ -104,11 +104,11 @@ void SpineView::SetName(const std::string& name) {
 void SpineView::OnAniComplete(const pelumo::TrackEntry& entry) {
     // Handlers may replace themselves or let go of this view: each runs from a copy, and
     // OnPlayEnd only while the view is still there.
-    auto self = SelfLink();
+    auto self = SelfRef(this);
     const std::string name = entry.animation_name();
     if (auto aniEnd = OnAniEnd)
         aniEnd(this, name);
-    if (self.expired())
+    if (!self.get())
         return;
     if (auto playEnd = OnPlayEnd)
         playEnd(this);

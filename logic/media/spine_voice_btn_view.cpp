@@ -16,9 +16,9 @@ void SpineVoiceBtnView::Init() {
     pelumo::Button* button = m_voiceBtn.get();
     if (!button)
         return;
-    std::weak_ptr<SpineVoiceBtnView*> self = m_self;
+    auto self = SelfRef(this);
     m_clickId = button->on_click.add_listener([self] {
-        if (SpineVoiceBtnView* view = Live(self))
+        if (SpineVoiceBtnView* view = self.get())
             view->ClickVoiceBtn();
     });
 }

@@ -35,7 +35,6 @@ private:
     pelumo::Ref<pelumo::Button> m_voiceBtn;
     std::unique_ptr<SpineView> m_voiceSpine;
     pelumo::Event<>::ListenerId m_clickId = 0;
-    std::shared_ptr<SpineVoiceBtnView*> m_self = std::make_shared<SpineVoiceBtnView*>(this);
 };
 
 }  // namespace Hotfix::UI

@@ -20,9 +20,9 @@ void TriggerView::AddTriggerEvent(pelumo::PointerEventType type, TriggerAction a
     if (!go)
         return;
     auto* relay = go->get_or_add_component<pelumo::PointerEventRelay>();
-    std::weak_ptr<TriggerView*> self = m_self;
+    auto self = SelfRef(this);
     relay->add_listener(type, [self](pelumo::PointerEventData& data) {
-        if (TriggerView* view = Live(self))
+        if (TriggerView* view = self.get())
             view->onTrigger(data);
     });
 }

@@ -15,14 +15,6 @@
 
 namespace Hotfix::UI {
 
-// The view behind a link, or null once it is gone. The link is not held while the view is used,
-// so a handler may let go of the view and the link expires at once.
-template <class V>
-V* Live(const std::weak_ptr<V*>& link) {
-    const std::shared_ptr<V*> held = link.lock();
-    return held ? *held : nullptr;
-}
-
 class TriggerView : public UIView {
 public:
     using TriggerAction = std::function<void(TriggerView*)>;
@@ -44,12 +36,6 @@ public:
 protected:
     // Logs the object's name followed by "onTriggeer", then calls the action.
     void onTrigger(pelumo::PointerEventData& data);
-    // A link that expires with the view, for handlers held by components of the scene object.
-    std::weak_ptr<TriggerView*> SelfLink() const { return m_self; }
-
-private:
-    // Expires with the view; the relay's handlers check it before reaching the view.
-    std::shared_ptr<TriggerView*> m_self = std::make_shared<TriggerView*>(this);
 };
 
 }  // namespace Hotfix::UI

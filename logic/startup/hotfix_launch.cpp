@@ -1,21 +1,28 @@
 #include "logic/startup/hotfix_launch.h"
 
-#include "app/startup/launch.h"
-#include "app/startup/local_launch.h"
 #include "engine/core/log.h"
+#include "engine/runtime/services.h"
+#include "logic/account/android_msg.h"
 #include "logic/account/login_ctrl.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/logic_context.h"
 #include "logic/startup/class_table.h"
 #include "logic/ui/transition_panel.h"
 #include "logic/ui/ui_helper.h"
 
 namespace Hotfix {
 
-void HotfixLaunch::Start(bool isHotfix) {
+std::unique_ptr<pelumo::LogicInstance> HotfixLaunch::Start(bool isHotfix) {
     // Linked or loaded, the module is this code and lists its classes from the same table; only
     // the way in differs.
     (void)isHotfix;
+    auto context = std::make_unique<LogicContext>();
     StartWithClasses(&ModuleClasses());
+    return context;
+}
+
+const std::vector<Manager::IManager*>& HotfixLaunch::Managers() {
+    return LogicContext::Require("HotfixLaunch").managerList;
 }
 
 void HotfixLaunch::StartWithClasses(const ClassList* classes) {
@@ -24,19 +31,27 @@ void HotfixLaunch::StartWithClasses(const ClassList* classes) {
         pelumo::Log::error("当前dll is null");
         return;
     }
+    LogicContext& context = LogicContext::Require("HotfixLaunch");
     const ClassList candidates = RemoveDuplicateClasses(*classes);
     DiscoveredManagers found = DiscoverManagers(candidates);
-    m_managerList = found.managers;
+    context.managerList = found.managers;
 
     RegisterTaggedClasses(candidates, found.collectors);
-    for (Manager::IManager* m : m_managerList) m->Init();
+    for (Manager::IManager* m : context.managerList) m->Init();
 
-    Launch::OnUpdate = &HotfixLaunch::Update;
-    Launch::OnLateUpdate = &HotfixLaunch::LateUpdate;
-    Launch::OnFixedUpdate = &HotfixLaunch::FixedUpdate;
-    Launch::OnApplicationQuitAction = &HotfixLaunch::OnApplicationQuit;
+    if (pelumo::LogicHost* host = pelumo::Services::get().host) {
+        pelumo::LogicHooks hooks;
+        hooks.update = &HotfixLaunch::Update;
+        hooks.late_update = &HotfixLaunch::LateUpdate;
+        hooks.fixed_update = &HotfixLaunch::FixedUpdate;
+        hooks.quit = &HotfixLaunch::OnApplicationQuit;
+        hooks.host_json_message = &AndroidMsg::Receive;
+        host->set_hooks(std::move(hooks));
+    } else {
+        pelumo::Log::warn("HotfixLaunch: no program hosts the logic; nothing ticks the managers");
+    }
 
-    for (Manager::IManager* m : m_managerList) m->Start();
+    for (Manager::IManager* m : context.managerList) m->Start();
     GameLauch();
 }
 
@@ -48,24 +63,25 @@ void HotfixLaunch::GameLauch() {
         auto* login = Manager::ControllerManager::instance()->GetController<Manager::LoginCtrl>();
         login->CheckGateTokeActive([](bool) {
             pelumo::Log::error("登录结束");
-            if (LocalLaunch* local = Launch::LocalLauncher) {
-                Launch::LocalLauncher = nullptr;
-                local->object().destroy();
-            }
+            if (pelumo::LogicHost* host = pelumo::Services::get().host)
+                host->remove_start_screen();
         });
     });
 }
 
 void HotfixLaunch::Update() {
-    for (Manager::IManager* m : m_managerList) m->Update();
+    if (LogicContext* context = LogicContext::current())
+        for (Manager::IManager* m : context->managerList) m->Update();
 }
 
 void HotfixLaunch::LateUpdate() {
-    for (Manager::IManager* m : m_managerList) m->LateUpdate();
+    if (LogicContext* context = LogicContext::current())
+        for (Manager::IManager* m : context->managerList) m->LateUpdate();
 }
 
 void HotfixLaunch::FixedUpdate() {
-    for (Manager::IManager* m : m_managerList) m->FixedUpdate();
+    if (LogicContext* context = LogicContext::current())
+        for (Manager::IManager* m : context->managerList) m->FixedUpdate();
 }
 
 void HotfixLaunch::OnApplicationQuit() {

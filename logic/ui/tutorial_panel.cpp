@@ -25,8 +25,8 @@ TutorialPanel::TutorialPanel(std::string url)
     : UIPanel(std::move(url)), playUISound(&PlayCachedUISound) {}
 
 TutorialPanel::~TutorialPanel() {
-    if (cacheDelaykey >= 0 && TimeManager::instance())
-        TimeManager::instance()->RemoveDelayAction(cacheDelaykey);
+    if (TimeManager* time = TimeManager::existing(); time && cacheDelaykey >= 0)
+        time->RemoveDelayAction(cacheDelaykey);
 }
 
 void TutorialPanel::GetChild() {

@@ -8,6 +8,7 @@
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_object.h"
+#include "logic/core/alive_guard.h"
 
 namespace Hotfix::UI {
 
@@ -66,6 +67,13 @@ public:
     bool isVisible() const { return isLoaded() && m_sceneObject->active_self(); }
     void setVisible(bool visible);
 
+    // A ref to this view (as its own class V) that reads null once the view is destroyed: the
+    // one way a callback, or anyone who does not own the view, checks that it is still there.
+    template <class V>
+    Tool::AliveRef<V> SelfRef(V* self) const {
+        return m_alive.Ref(self);
+    }
+
     bool isWillDestroy = false;
     bool isDontDestroyOnLoad = false;
 
@@ -84,6 +92,9 @@ protected:
     pelumo::Ref<pelumo::SceneObject> m_sceneObject;
     pelumo::Ref<pelumo::SceneObject> m_transform;
     pelumo::Ref<pelumo::SceneObject> m_parent;
+
+private:
+    Tool::AliveGuard m_alive;
 };
 
 }  // namespace Hotfix::UI

@@ -131,7 +131,7 @@ TEST_F(BackKey, MissingCanvasesAreLoggedAndNothingOpens) {
         {"name": "Launch", "components": [{"type": "Launch"}, {"type": "LocalReturn"}]}]})";
     open(bare);
     ASSERT_TRUE(run_until([this] { return log_->contains("没有找到默认的LocalLaunch"); }));
-    EXPECT_EQ(Launch::LocalLauncher, nullptr);
+    EXPECT_EQ(local_launcher(), nullptr);
     command("key back");
     frames(2);
     EXPECT_TRUE(log_->contains("press ESCAPE"));
@@ -154,13 +154,15 @@ TEST_F(StartScene, LaunchCallsTheHooksOnlyOnceTheyAreSetAndKeepsAcrossScenes) {
     open();
     frames(2);  // empty hooks: nothing happens
     int update = 0, late = 0, fixed = 0, quit = 0;
-    Launch::OnUpdate = [&] { ++update; };
-    Launch::OnLateUpdate = [&] {
+    LogicHooks hooks;
+    hooks.update = [&] { ++update; };
+    hooks.late_update = [&] {
         EXPECT_EQ(late + 1, update) << "late after update";
         ++late;
     };
-    Launch::OnFixedUpdate = [&] { ++fixed; };
-    Launch::OnApplicationQuitAction = [&] { ++quit; };
+    hooks.fixed_update = [&] { ++fixed; };
+    hooks.quit = [&] { ++quit; };
+    host_.set_hooks(std::move(hooks));
     frames(3);
     EXPECT_EQ(update, 3);
     EXPECT_EQ(late, 3);

@@ -87,7 +87,7 @@ TEST_F(StartScreen, NothingToUpdateHandsOverOnceInTheSameCallback) {
     ASSERT_TRUE(open_start_screen(with_consent(empty_catalog("3"))));
     std::string percent_at_hand_over;
     bool no_update_logged_first = false;
-    Launch::LocalLauncher->StartGame = [&] {
+    local_launcher()->StartGame = [&] {
         ++start_game_calls_;
         percent_at_hand_over = percent();
         no_update_logged_first = log_->contains("不需要更新") && log_->contains("加载热更代码");
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(WorksOrFails, CatalogueUpdate, ::testing::Bool());
 TEST_F(StartScreen, StartWithoutConsentAsksFirstThenChecks) {
     // The logo page can be reached without consent only through code; the start still asks.
     ASSERT_TRUE(open_start_screen());
-    Launch::LocalLauncher->OnLocalStart();
+    local_launcher()->OnLocalStart();
     EXPECT_TRUE(shown(S + "/AgreeDialog"));
     frames(3);
     EXPECT_EQ(fetcher_->pending(), 0u);
@@ -195,7 +195,7 @@ TEST_F(StartScreen, DestroyingTheScreenClearsTheLauncherAndStopsItsWork) {
     press_start();
     at(S)->destroy();
     frames(1);
-    EXPECT_EQ(Launch::LocalLauncher, nullptr);
+    EXPECT_EQ(local_launcher(), nullptr);
     EXPECT_EQ(fetcher_->pending(), 0u) << "the check is cancelled with its screen";
     frames(3);
     EXPECT_EQ(start_game_calls_, 0);

@@ -61,17 +61,13 @@ StartupTest::StartupTest() {
 
 StartupTest::~StartupTest() {
     runner_.reset();
+    host_.close();
     Services::clear();
     events_.reset();
     scene_.reset();
     assets_.reset();
     platform_.reset();
     loop_.reset();
-    Launch::OnUpdate = nullptr;
-    Launch::OnLateUpdate = nullptr;
-    Launch::OnFixedUpdate = nullptr;
-    Launch::OnApplicationQuitAction = nullptr;
-    Launch::LocalLauncher = nullptr;
     Log::set_stderr(true);
 }
 
@@ -103,7 +99,7 @@ void StartupTest::open(StartupOptions options) {
     input_ = std::make_unique<Input>();
     events_ = std::make_unique<EventSystem>(*scene_, *input_, loop_.get());
     Services::install({loop_.get(), scene_.get(), input_.get(), events_.get(), platform_.get(),
-                       assets_.get(), nullptr, nullptr});
+                       assets_.get(), nullptr, nullptr, nullptr, &host_});
     runner_ = std::make_unique<automation::Runner>(*loop_, *scene_, *input_, *events_,
                                                    automation::RunnerHooks{}, runner_out_);
     const std::string json = options.scene_json.empty() ? app::kStartSceneJson : options.scene_json;
@@ -136,6 +132,15 @@ void StartupTest::command(const std::string& line) {
     ASSERT_FALSE(failure) << line << ": " << *failure;
 }
 
+Launch* StartupTest::launch() const {
+    return scene_ ? Launch::Find(*scene_) : nullptr;
+}
+
+LocalLaunch* StartupTest::local_launcher() const {
+    Launch* l = launch();
+    return l ? l->LocalLauncher() : nullptr;
+}
+
 SceneObject* StartupTest::at(const std::string& path) const {
     return scene_->find(path);
 }
@@ -161,7 +166,7 @@ LocalLaunch* StartupTest::open_start_screen(StartupOptions options) {
                shown(std::string(kScreen) + "/AgreeDialog");
     });
     EXPECT_TRUE(up) << "the start screen did not come up";
-    LocalLaunch* screen = Launch::LocalLauncher;
+    LocalLaunch* screen = local_launcher();
     EXPECT_TRUE(screen);
     if (screen)
         screen->StartGame = [this] { ++start_game_calls_; };

@@ -19,9 +19,11 @@
 #include "engine/input/event_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/runtime/logic_host.h"
 #include "engine/scene/scene.h"
 #include "support/run_process.h"
 
+class Launch;
 class LocalLaunch;
 
 namespace pelumo::startup_testing {
@@ -92,6 +94,9 @@ protected:
     void frames(int n);
     // A runner command ("tap UI/...", "key back"); fails the test when the command fails.
     void command(const std::string& line);
+    // The scene's Launch and the start screen it shows, or null.
+    Launch* launch() const;
+    LocalLaunch* local_launcher() const;
     // The object at a global path, or null.
     SceneObject* at(const std::string& path) const;
     bool shown(const std::string& path) const;
@@ -101,6 +106,7 @@ protected:
     LocalLaunch* open_start_screen(StartupOptions options = {});
 
     testing::TempDir dir_;
+    LogicHost host_;
     std::shared_ptr<LogCapture> log_ = LogCapture::attach();
     std::unique_ptr<FrameLoop> loop_;
     std::unique_ptr<Platform> platform_;

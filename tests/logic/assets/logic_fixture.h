@@ -30,6 +30,7 @@
 #include "logic/assets/loader_manager.h"
 #include "logic/ui/ui_panel_manager.h"
 #include "logic/ui/ui_view_manager.h"
+#include "support/logic_context.h"
 
 namespace pelumo::logic_test {
 
@@ -84,6 +85,8 @@ protected:
     std::unique_ptr<AssetSystem> assets;
     std::shared_ptr<LogCapture> log;
     std::vector<FrameLoop::HookId> hooks;
+    // Last, so the logic goes before the engine parts it holds on to.
+    testing::OwnLogicContext logic;
 
     void SetUp() override {
         register_controls();
@@ -103,8 +106,11 @@ protected:
 
     void TearDown() override {
         for (auto id : hooks) loop.remove_hook(id);
-        Hotfix::Manager::DynamicSourceManager::instance()->ReleaseCacheHandles();
-        Hotfix::Manager::LoaderManager::instance()->containerLoaderList.clear();
+        if (logic.get()) {
+            Hotfix::Manager::DynamicSourceManager::instance()->ReleaseCacheHandles();
+            Hotfix::Manager::LoaderManager::instance()->containerLoaderList.clear();
+            logic.Close();
+        }
         Services::clear();
         assets.reset();
         std::error_code ec;

@@ -1,10 +1,12 @@
-// The bootstrap: its log lines, the order of Init and Start, the frame hooks it installs on
-// Launch, the quit hook, and where a failure stops it.
+// The bootstrap: its log lines, the order of Init and Start, the frame hooks it installs on the
+// program's host, the quit hook, where a failure stops it, and how closing the logic ends it.
 #include <gtest/gtest.h>
 
-#include "app/startup/launch.h"
 #include "engine/core/log.h"
+#include "engine/runtime/logic_host.h"
+#include "engine/runtime/services.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/logic_context.h"
 #include "logic/core/time_manager.h"
 #include "logic/media/audio_manager.h"
 #include "logic/startup/hotfix_launch.h"
@@ -20,14 +22,19 @@ using probes::Journal;
 
 class HotfixLaunchTest : public ::testing::Test {
 protected:
+    pelumo::LogicHost host;
+
     void SetUp() override {
-        Launch::OnUpdate = nullptr;
-        Launch::OnLateUpdate = nullptr;
-        Launch::OnFixedUpdate = nullptr;
-        Launch::OnApplicationQuitAction = nullptr;
+        pelumo::Services services;
+        services.host = &host;
+        pelumo::Services::install(services);
         Journal().clear();
         probes::Probe<1>::failInit = false;
         probes::Probe<2>::failStart = false;
+    }
+    void TearDown() override {
+        host.close();
+        pelumo::Services::clear();
     }
     // Two managers and a collector, with a tagged class after them and a repeat of the first.
     ClassList Module() const {
@@ -49,7 +56,7 @@ TEST_F(HotfixLaunchTest, EveryInitRunsBeforeTheFirstStartInDiscoveryOrder) {
     HotfixLaunch::StartWithClasses(&module);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"Init P1", "Init collector with 1", "Init P2",
                                                    "Start P1", "Start collector", "Start P2"}));
-    ASSERT_EQ(HotfixLaunch::m_managerList.size(), 3u);
+    ASSERT_EQ(HotfixLaunch::Managers().size(), 3u);
     EXPECT_EQ(log->find("Output Debug Version Key:22_09_06_1002"), 0u);
     EXPECT_EQ(log->entries()[0].level, pelumo::LogLevel::Error);
     EXPECT_EQ(log->count("加载管理器-"), 3u);
@@ -58,14 +65,14 @@ TEST_F(HotfixLaunchTest, EveryInitRunsBeforeTheFirstStartInDiscoveryOrder) {
 }
 
 TEST_F(HotfixLaunchTest, TheHooksTickTheManagersOncePerFrameAfterStart) {
-    EXPECT_FALSE(Launch::OnUpdate);
+    EXPECT_FALSE(host.hooks().update);
     const ClassList module = Module();
     HotfixLaunch::StartWithClasses(&module);
     Journal().clear();
-    ASSERT_TRUE(Launch::OnUpdate && Launch::OnLateUpdate && Launch::OnFixedUpdate);
-    Launch::OnUpdate();
-    Launch::OnLateUpdate();
-    Launch::OnFixedUpdate();
+    ASSERT_TRUE(host.hooks().update && host.hooks().late_update && host.hooks().fixed_update);
+    host.update();
+    host.late_update();
+    host.fixed_update();
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"Update P1", "Update P2", "LateUpdate P1", "LateUpdate P2",
                                         "FixedUpdate P1", "FixedUpdate P2"}));
@@ -76,8 +83,8 @@ TEST_F(HotfixLaunchTest, QuitOnlyWritesItsLine) {
     HotfixLaunch::StartWithClasses(&module);
     Journal().clear();
     auto log = pelumo::LogCapture::attach();
-    ASSERT_TRUE(Launch::OnApplicationQuitAction);
-    Launch::OnApplicationQuitAction();
+    ASSERT_TRUE(host.hooks().quit);
+    host.quit();
     EXPECT_EQ(log->messages(), std::vector<std::string>{"Hotfix ApplicationQuit"});
     EXPECT_TRUE(Journal().empty());
 }
@@ -87,7 +94,7 @@ TEST_F(HotfixLaunchTest, WithoutItsClassesNothingStarts) {
     HotfixLaunch::StartWithClasses(nullptr);
     EXPECT_EQ(log->messages(), (std::vector<std::string>{"Output Debug Version Key:22_09_06_1002",
                                                          "当前dll is null"}));
-    EXPECT_FALSE(Launch::OnUpdate);
+    EXPECT_FALSE(host.hooks().update);
     EXPECT_TRUE(Journal().empty());
 }
 
@@ -96,7 +103,7 @@ TEST_F(HotfixLaunchTest, AFailingInitStopsTheBootstrapBeforeTheHooks) {
     const ClassList module = Module();
     EXPECT_THROW(HotfixLaunch::StartWithClasses(&module), std::runtime_error);
     EXPECT_EQ(Journal(), std::vector<std::string>{"Init P1"});
-    EXPECT_FALSE(Launch::OnUpdate);
+    EXPECT_FALSE(host.hooks().update);
 }
 
 TEST_F(HotfixLaunchTest, AFailingStartLeavesTheHooksInstalledAndSkipsGameLauch) {
@@ -104,14 +111,14 @@ TEST_F(HotfixLaunchTest, AFailingStartLeavesTheHooksInstalledAndSkipsGameLauch) 
     const ClassList module = Module();
     auto log = pelumo::LogCapture::attach();
     EXPECT_THROW(HotfixLaunch::StartWithClasses(&module), std::runtime_error);
-    EXPECT_TRUE(Launch::OnUpdate);
+    EXPECT_TRUE(host.hooks().update);
     EXPECT_FALSE(log->contains("GameLauch"));
 }
 
 TEST_F(HotfixLaunchTest, TheLinkedModuleStartsItsElevenManagers) {
     auto log = pelumo::LogCapture::attach();
-    HotfixLaunch::Start(false);
-    const auto& list = HotfixLaunch::m_managerList;
+    host.adopt(HotfixLaunch::Start(false));
+    const auto& list = HotfixLaunch::Managers();
     ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list[0], AudioManager::instance());
     EXPECT_EQ(list[1], ControllerManager::instance());
@@ -121,13 +128,41 @@ TEST_F(HotfixLaunchTest, TheLinkedModuleStartsItsElevenManagers) {
     EXPECT_EQ(log->count("加载管理器-Hotfix.Manager."), 11u);
     EXPECT_EQ(log->find("加载管理器-Hotfix.Manager.AudioManager"), 1u);
     EXPECT_EQ(log->find("加载管理器-Hotfix.Manager.UIViewManager"), 11u);
-    ASSERT_TRUE(Launch::OnUpdate);
+    ASSERT_TRUE(host.hooks().update);
 
     // A frame reaches the timer service through the hooks.
     int fired = 0;
     TimeManager::instance()->AddFrameCountAction(0, [&] { ++fired; });
-    Launch::OnUpdate();
+    host.update();
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(HotfixLaunchTest, ClosingTheLogicDropsTheHooksThenDestroysTheManagersLastFirst) {
+    auto* outer = Hotfix::LogicContext::current();
+    auto context = std::make_unique<Hotfix::LogicContext>();
+    const ClassList module = Module();
+    HotfixLaunch::StartWithClasses(&module);
+    host.adopt(std::move(context));
+    Journal().clear();
+    host.close();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Gone P2", "Gone collector", "Gone P1"}));
+    EXPECT_FALSE(host.hooks().update);
+    EXPECT_FALSE(host.running());
+    EXPECT_EQ(Hotfix::LogicContext::current(), outer);
+    host.update();  // a frame after closing reaches nothing
+    EXPECT_EQ(Journal().size(), 3u);
+}
+
+TEST_F(HotfixLaunchTest, EachRunHasItsOwnManagers) {
+    host.adopt(HotfixLaunch::Start(false));
+    TimeManager* first = TimeManager::instance();
+    int fired = 0;
+    first->AddFrameCountAction(0, [&] { ++fired; });
+    host.close();
+    host.adopt(HotfixLaunch::Start(false));
+    EXPECT_EQ(HotfixLaunch::Managers().size(), 11u);
+    host.update();
+    EXPECT_EQ(fired, 0);  // the first run's timers went with it
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct Probe : Hotfix::Manager::ManagerBase<Probe<N>> {
     static inline bool failInit = false;
     static inline bool failStart = false;
     std::string Name() const { return "P" + std::to_string(N); }
+    ~Probe() override { Journal().push_back("Gone " + Name()); }
     void Init() override {
         Base::Init();
         Journal().push_back("Init " + Name());
@@ -45,6 +46,7 @@ struct ProbeTag : Hotfix::Manager::ManagerAttribute {
 
 // A tag collector that notes how many classes it had registered when its Init ran.
 struct ProbeCollector : Hotfix::Manager::ManagerBaseWithAttr<ProbeCollector, ProbeTag> {
+    ~ProbeCollector() override { Journal().push_back("Gone collector"); }
     void Init() override {
         ManagerBaseWithAttr::Init();
         Journal().push_back("Init collector with " + std::to_string(Registrations().size()));

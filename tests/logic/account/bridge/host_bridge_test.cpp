@@ -1,33 +1,47 @@
-// Host messages reach the broadcaster through the scene's AndroidBridge; calls to the host are
-// logged on the desktop.
+// Host messages reach the broadcaster through the scene's AndroidBridge and the logic's hook on
+// the program's host; calls to the host are logged on the desktop.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
+#include "engine/runtime/android_bridge.h"
+#include "engine/runtime/logic_host.h"
+#include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
-#include "logic/account/android_bridge.h"
 #include "logic/account/android_msg.h"
 #include "logic/account/host_bridge.h"
 #include "logic/core/event_manager.h"
 
 namespace {
 
-using Hotfix::AndroidBridge;
 using Hotfix::AndroidMsg;
 using Hotfix::HostBridge;
+using pelumo::AndroidBridge;
 
 class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventManager::AddListener<AndroidMsg>(AndroidMsg::kEventId, listener);
         log = pelumo::LogCapture::attach();
+        pelumo::LogicHooks hooks;
+        hooks.host_json_message = &AndroidMsg::Receive;  // as the bootstrap installs it
+        host.set_hooks(std::move(hooks));
+        pelumo::Services services;
+        services.host = &host;
+        pelumo::Services::install(services);
     }
     void TearDown() override {
         EventManager::RemoveListener<AndroidMsg>(AndroidMsg::kEventId, listener);
+        pelumo::Services::clear();
     }
+    std::string Deliver(const std::string& method, const std::string& text) {
+        return AndroidBridge::Deliver(scene, method, text);
+    }
+
+    pelumo::LogicHost host;
 
     pelumo::FrameLoop loop{0.02};
     pelumo::Scene scene{&loop};
@@ -42,7 +56,7 @@ TEST_F(HostBridgeTest, TipJsonMsgBroadcastsTheDecodedMessage) {
     scene.create_object("Inner", holder)->set_active(false);
     scene.find("Bridge/Inner")->add_component<AndroidBridge>();
     const std::string text = R"({"MsgTypeID":102,"StrValue":"x","Other":1})";
-    EXPECT_EQ(HostBridge::Deliver("TipJsonMsg", text, &scene), "");
+    EXPECT_EQ(Deliver("TipJsonMsg", text), "");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].MsgTypeID, AndroidMsg::OneKeyLogin);
     EXPECT_EQ(received[0].StrValue, "x");
@@ -52,18 +66,25 @@ TEST_F(HostBridgeTest, TipJsonMsgBroadcastsTheDecodedMessage) {
 TEST_F(HostBridgeTest, UndecodableMessagesAndTipMsgBroadcastNothing) {
     scene.create_object("Bridge")->add_component<AndroidBridge>();
     for (const std::string text : {"", "{", "[1,2]", R"({"MsgTypeID":"102"})"})
-        EXPECT_EQ(HostBridge::Deliver("TipJsonMsg", text, &scene), "") << text;
-    EXPECT_EQ(HostBridge::Deliver("TipMsg", R"({"MsgTypeID":102})", &scene), "");
+        EXPECT_EQ(Deliver("TipJsonMsg", text), "") << text;
+    EXPECT_EQ(Deliver("TipMsg", R"({"MsgTypeID":102})"), "");
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(log->count("host message dropped"), 4u);
-    EXPECT_NE(HostBridge::Deliver("Other", "x", &scene), "");
+    EXPECT_NE(Deliver("Other", "x"), "");
 }
 
 TEST_F(HostBridgeTest, DeliveryWithoutABridgeFails) {
     scene.create_object("Nothing");
-    EXPECT_EQ(HostBridge::Deliver("TipJsonMsg", R"({"MsgTypeID":1})", &scene),
-              "no AndroidBridge in the scene");
+    EXPECT_EQ(Deliver("TipJsonMsg", R"({"MsgTypeID":1})"), "no AndroidBridge in the scene");
     EXPECT_TRUE(received.empty());
+}
+
+TEST_F(HostBridgeTest, AMessageBeforeTheLogicRunsIsDroppedWithALine) {
+    scene.create_object("Bridge")->add_component<AndroidBridge>();
+    host.close();
+    EXPECT_EQ(Deliver("TipJsonMsg", R"({"MsgTypeID":102,"StrValue":"x"})"), "");
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(log->contains("host message dropped: the logic is not running"));
 }
 
 TEST_F(HostBridgeTest, HostCallsAreLoggedAndNotDoneOnTheDesktop) {

@@ -68,6 +68,7 @@ protected:
             loop.run_frame();
             std::this_thread::yield();
         }
+        logic.Close();  // its requests go before the client
         http.reset();
         pelumo::SkeletonLibrary::global().clear();
         LogicFixture::TearDown();

@@ -92,7 +92,7 @@ protected:
         if (panel)
             panel->Destroy();
         panel.reset();
-        hall.MainPanel = nullptr;
+        hall.MainPanel = {};
         if (hall.LoopActionID >= 0)
             Hotfix::Manager::TimeManager::instance()->RemoveDelayAction(hall.LoopActionID);
         tweens.reset();

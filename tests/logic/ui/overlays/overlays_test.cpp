@@ -8,7 +8,7 @@
 #include "engine/assets/asset_system.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_driver_leaks.h"
-#include "logic/core/player_input_manager.h"
+#include "logic/ui/player_input_manager.h"
 #include "logic/ui/transition_panel.h"
 #include "logic/ui/tutorial_panel.h"
 #include "logic/ui/ui_helper.h"

@@ -8,7 +8,7 @@
 #include "engine/core/frame_loop.h"
 #include "engine/input/event_system.h"
 #include "engine/scene/scene.h"
-#include "logic/core/player_input_manager.h"
+#include "logic/ui/player_input_manager.h"
 
 namespace {
 

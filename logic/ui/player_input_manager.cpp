@@ -1,4 +1,4 @@
-#include "logic/core/player_input_manager.h"
+#include "logic/ui/player_input_manager.h"
 
 #include "engine/core/frame_loop.h"
 #include "engine/input/event_system.h"
