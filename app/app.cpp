@@ -193,6 +193,10 @@ int App::run() {
     hooks.host_message = [scene](const std::string& method, const std::string& text) {
         return AndroidBridge::Deliver(*scene, method, text);
     };
+    hooks.close_window = [display]() -> std::string {
+        display->window().push_close_request();
+        return {};
+    };
     hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
         auto* input = o.get_component<TextInput>();
         if (!input)

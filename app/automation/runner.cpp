@@ -17,23 +17,27 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 const char* state_name(WaitState s) {
     switch (s) {
-        case WaitState::Visible: return "visible";
-        case WaitState::Hidden: return "hidden";
-        case WaitState::Gone: return "gone";
+        case WaitState::Visible:
+            return "visible";
+        case WaitState::Hidden:
+            return "hidden";
+        case WaitState::Gone:
+            return "gone";
     }
     return "?";
 }
 
 // The text an element shows: its own Text, or the first Text below it (a button's label).
 const Text* text_of(const SceneObject& o) {
-    if (const Text* t = o.get_component<Text>()) return t;
+    if (const Text* t = o.get_component<Text>())
+        return t;
     return o.get_component_in_children<Text>(true);
 }
 
 }  // namespace
 
-Runner::Runner(FrameLoop& loop, Scene& scene, Input& input, EventSystem& events,
-               RunnerHooks hooks, std::ostream& out)
+Runner::Runner(FrameLoop& loop, Scene& scene, Input& input, EventSystem& events, RunnerHooks hooks,
+               std::ostream& out)
     : loop_(loop),
       scene_(scene),
       input_(input),
@@ -44,22 +48,27 @@ Runner::Runner(FrameLoop& loop, Scene& scene, Input& input, EventSystem& events,
 
 void Runner::frame() {
     loop_.run_frame();
-    if (hooks_.after_frame) hooks_.after_frame();
+    if (hooks_.after_frame)
+        hooks_.after_frame();
 }
 
 std::optional<std::string> Runner::find_visible(const std::string& path, SceneObject*& out) {
     out = scene_.find(path);
-    if (!out) return "no object at " + path;
-    if (!out->active_in_hierarchy()) return path + " is hidden";
+    if (!out)
+        return "no object at " + path;
+    if (!out->active_in_hierarchy())
+        return path + " is hidden";
     return std::nullopt;
 }
 
 std::optional<std::string> Runner::reachable_center(const std::string& path, Vec2& point) {
     SceneObject* o = nullptr;
-    if (auto err = find_visible(path, o)) return err;
+    if (auto err = find_visible(path, o))
+        return err;
     point = o->rect().world_center();
     const HitReport report = events_.probe(o, point);
-    if (report.outcome != HitReport::Outcome::Reaches) return report.reason;
+    if (report.outcome != HitReport::Outcome::Reaches)
+        return report.reason;
     return std::nullopt;
 }
 
@@ -67,7 +76,8 @@ std::optional<std::string> Runner::wait_frames_until(const std::function<bool()>
                                                      double timeout, const std::string& what) {
     const double end = loop_.time().time + timeout;
     while (!condition()) {
-        if (loop_.quit_requested()) return "the app quit while waiting for " + what;
+        if (loop_.quit_requested())
+            return "the app quit while waiting for " + what;
         if (loop_.time().time >= end - 1e-9) {
             return "timed out after " + std::to_string(timeout).substr(0, 6) + " s waiting for " +
                    what;
@@ -82,7 +92,8 @@ std::optional<std::string> Runner::execute(const Command& command) {
         Overloaded{
             [&](const Tap& c) -> std::optional<std::string> {
                 Vec2 p;
-                if (auto err = reachable_center(c.path, p)) return err;
+                if (auto err = reachable_center(c.path, p))
+                    return err;
                 input_.pointer_down(p);
                 frame();
                 input_.pointer_up(p);
@@ -91,20 +102,23 @@ std::optional<std::string> Runner::execute(const Command& command) {
             },
             [&](const Press& c) -> std::optional<std::string> {
                 Vec2 p;
-                if (auto err = reachable_center(c.path, p)) return err;
+                if (auto err = reachable_center(c.path, p))
+                    return err;
                 input_.pointer_down(p);
                 frame();
                 return std::nullopt;
             },
             [&](const Release&) -> std::optional<std::string> {
-                if (!input_.pointer_held()) return "the pointer is not pressed";
+                if (!input_.pointer_held())
+                    return "the pointer is not pressed";
                 input_.pointer_up(input_.pointer_position());
                 frame();
                 return std::nullopt;
             },
             [&](const Drag& c) -> std::optional<std::string> {
                 Vec2 start;
-                if (auto err = reachable_center(c.path, start)) return err;
+                if (auto err = reachable_center(c.path, start))
+                    return err;
                 // DX, DY are design pixels in screen directions (x right, y down).
                 const Vec2 delta = Vec2{c.dx, c.dy} * scene_.screen().scale();
                 const double dt = loop_.time().delta > 0 ? loop_.time().delta : 1.0 / 60.0;
@@ -121,9 +135,12 @@ std::optional<std::string> Runner::execute(const Command& command) {
             },
             [&](const Type& c) -> std::optional<std::string> {
                 SceneObject* o = nullptr;
-                if (auto err = find_visible(c.path, o)) return err;
-                if (!hooks_.type_text) return std::string("typing is not available in this build");
-                if (auto err = hooks_.type_text(*o, c.text); !err.empty()) return err;
+                if (auto err = find_visible(c.path, o))
+                    return err;
+                if (!hooks_.type_text)
+                    return std::string("typing is not available in this build");
+                if (auto err = hooks_.type_text(*o, c.text); !err.empty())
+                    return err;
                 frame();
                 return std::nullopt;
             },
@@ -145,9 +162,12 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 auto holds = [&] {
                     SceneObject* o = scene_.find(c.path);
                     switch (c.state) {
-                        case WaitState::Visible: return o && o->active_in_hierarchy();
-                        case WaitState::Hidden: return !o || !o->active_in_hierarchy();
-                        case WaitState::Gone: return o == nullptr;
+                        case WaitState::Visible:
+                            return o && o->active_in_hierarchy();
+                        case WaitState::Hidden:
+                            return !o || !o->active_in_hierarchy();
+                        case WaitState::Gone:
+                            return o == nullptr;
                     }
                     return false;
                 };
@@ -161,14 +181,17 @@ std::optional<std::string> Runner::execute(const Command& command) {
                     return found != std::string::npos;
                 };
                 auto err = wait_frames_until(seen, c.timeout, "a log line with \"" + c.text + "\"");
-                if (!err) log_cursor_ = found + 1;
+                if (!err)
+                    log_cursor_ = found + 1;
                 return err;
             },
             [&](const ExpectText& c) -> std::optional<std::string> {
                 SceneObject* o = scene_.find(c.path);
-                if (!o) return "no object at " + c.path;
+                if (!o)
+                    return "no object at " + c.path;
                 const Text* t = text_of(*o);
-                if (!t) return c.path + " has no text";
+                if (!t)
+                    return c.path + " has no text";
                 const std::string shown = t->shown_text();
                 if (shown != c.text) {
                     return c.path + " shows \"" + shown + "\", expected \"" + c.text + "\"";
@@ -176,23 +199,39 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 return std::nullopt;
             },
             [&](const Screenshot& c) -> std::optional<std::string> {
-                if (!hooks_.screenshot) return std::string("screenshots are not available in this build");
-                if (auto err = hooks_.screenshot(c.file); !err.empty()) return err;
+                if (!hooks_.screenshot)
+                    return std::string("screenshots are not available in this build");
+                if (auto err = hooks_.screenshot(c.file); !err.empty())
+                    return err;
                 return std::nullopt;
             },
             [&](const Tree& c) -> std::optional<std::string> {
                 const SceneObject* below = nullptr;
                 if (!c.path.empty()) {
                     below = scene_.find(c.path);
-                    if (!below) return "no object at " + c.path;
+                    if (!below)
+                        return "no object at " + c.path;
                 }
                 out_ << scene_.dump(below) << std::flush;
                 return std::nullopt;
             },
             [&](const HostMsg& c) -> std::optional<std::string> {
-                if (!hooks_.host_message) return std::string("host messages are not available in this build");
-                if (auto err = hooks_.host_message(c.method, c.text); !err.empty()) return err;
+                if (!hooks_.host_message)
+                    return std::string("host messages are not available in this build");
+                if (auto err = hooks_.host_message(c.method, c.text); !err.empty())
+                    return err;
                 frame();
+                return std::nullopt;
+            },
+            [&](const CloseWindow&) -> std::optional<std::string> {
+                if (!hooks_.close_window)
+                    return std::string("there is no window to close in this build");
+                if (auto err = hooks_.close_window(); !err.empty())
+                    return err;
+                // The close reaches the app at the next poll; the run ends once it has quit.
+                for (int i = 0; i < 10 && !loop_.quit_requested(); ++i) frame();
+                if (!loop_.quit_requested())
+                    return std::string("the app did not quit when its window closed");
                 return std::nullopt;
             },
             [&](const Quit&) -> std::optional<std::string> {
@@ -214,9 +253,12 @@ int Runner::run(const Script& script) {
         return 1;
     }
     for (const auto& command : script.commands) {
-        if (auto err = execute(command)) return fail(command.line, *err);
-        if (quit_) break;
-        if (loop_.quit_requested()) break;
+        if (auto err = execute(command))
+            return fail(command.line, *err);
+        if (quit_)
+            break;
+        if (loop_.quit_requested())
+            break;
     }
     return 0;
 }
@@ -229,8 +271,10 @@ int Runner::run_stream(std::istream& in) {
         Script one = parse_script(line);
         for (auto& e : one.errors) e.line = number;
         for (auto& c : one.commands) c.line = number;
-        if (int rc = run(one); rc != 0) return rc;
-        if (quit_ || loop_.quit_requested()) break;
+        if (int rc = run(one); rc != 0)
+            return rc;
+        if (quit_ || loop_.quit_requested())
+            break;
     }
     return 0;
 }

@@ -27,6 +27,8 @@ struct RunnerHooks {
     std::function<std::string(const std::string& method, const std::string& text)> host_message;
     // Sets a text input's content as typing would; returns an error text, empty on success.
     std::function<std::string(SceneObject& object, const std::string& text)> type_text;
+    // Asks the window to close as its close button does; returns an error text, empty on success.
+    std::function<std::string()> close_window;
     // Runs after every frame the runner drives (the windowed app paces and presents here).
     std::function<void()> after_frame;
 };

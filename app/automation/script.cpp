@@ -9,7 +9,9 @@
 namespace pelumo::automation {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Splits a line into tokens, honouring double quotes; remembers where each token starts so a
 // trailing text argument can be taken as written.
@@ -24,7 +26,8 @@ std::optional<std::vector<Token>> tokenize(std::string_view line, std::string& e
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_space(line[i])) ++i;
-        if (i >= line.size()) break;
+        if (i >= line.size())
+            break;
         Token t{{}, i, false};
         if (line[i] == '"') {
             t.quoted = true;
@@ -56,14 +59,16 @@ std::optional<std::vector<Token>> tokenize(std::string_view line, std::string& e
 std::optional<double> to_number(const std::string& s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size())
+        return std::nullopt;
     return v;
 }
 
 // The text from token `from` to the end: the quoted token's content, or the line as written.
 std::string rest(std::string_view line, const std::vector<Token>& tokens, std::size_t from,
                  std::size_t end_token) {
-    if (from + 1 == end_token && tokens[from].quoted) return tokens[from].text;
+    if (from + 1 == end_token && tokens[from].quoted)
+        return tokens[from].text;
     const std::size_t begin = tokens[from].begin;
     std::size_t stop = end_token < tokens.size() ? tokens[end_token].begin : line.size();
     while (stop > begin && is_space(line[stop - 1])) --stop;
@@ -79,21 +84,25 @@ std::string strip(std::string_view s) {
 
 std::optional<Action> parse_line(const std::string& line, std::string& error) {
     auto tokens_opt = tokenize(line, error);
-    if (!tokens_opt) return std::nullopt;
+    if (!tokens_opt)
+        return std::nullopt;
     const auto& tk = *tokens_opt;
     const std::string& verb = tk[0].text;
     const std::size_t argc = tk.size() - 1;
     auto need = [&](std::size_t n, const char* usage) {
-        if (argc < n) error = std::string("usage: ") + usage;
+        if (argc < n)
+            error = std::string("usage: ") + usage;
         return argc >= n;
     };
     auto exactly = [&](std::size_t n, const char* usage) {
-        if (argc != n) error = std::string("usage: ") + usage;
+        if (argc != n)
+            error = std::string("usage: ") + usage;
         return argc == n;
     };
     auto number = [&](std::size_t i, const char* what) -> std::optional<double> {
         auto v = to_number(tk[i].text);
-        if (!v) error = std::string(what) + " is not a number: " + tk[i].text;
+        if (!v)
+            error = std::string(what) + " is not a number: " + tk[i].text;
         return v;
     };
     // A trailing number after a text is its time-out.
@@ -110,23 +119,28 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
     };
 
     if (verb == "tap") {
-        if (!exactly(1, "tap PATH")) return std::nullopt;
+        if (!exactly(1, "tap PATH"))
+            return std::nullopt;
         return Tap{tk[1].text};
     }
     if (verb == "press") {
-        if (!exactly(1, "press PATH")) return std::nullopt;
+        if (!exactly(1, "press PATH"))
+            return std::nullopt;
         return Press{tk[1].text};
     }
     if (verb == "release") {
-        if (!exactly(0, "release")) return std::nullopt;
+        if (!exactly(0, "release"))
+            return std::nullopt;
         return Release{};
     }
     if (verb == "drag") {
-        if (!exactly(4, "drag PATH DX DY SECONDS")) return std::nullopt;
+        if (!exactly(4, "drag PATH DX DY SECONDS"))
+            return std::nullopt;
         auto dx = number(2, "DX");
         auto dy = dx ? number(3, "DY") : std::nullopt;
         auto s = dy ? number(4, "SECONDS") : std::nullopt;
-        if (!s) return std::nullopt;
+        if (!s)
+            return std::nullopt;
         if (*s < 0) {
             error = "SECONDS must not be negative";
             return std::nullopt;
@@ -134,7 +148,8 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
         return Drag{tk[1].text, static_cast<float>(*dx), static_cast<float>(*dy), *s};
     }
     if (verb == "type") {
-        if (!need(1, "type PATH TEXT")) return std::nullopt;
+        if (!need(1, "type PATH TEXT"))
+            return std::nullopt;
         return Type{tk[1].text, argc >= 2 ? rest(line, tk, 2, tk.size()) : std::string()};
     }
     if (verb == "key") {
@@ -145,15 +160,19 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
         return KeyBack{};
     }
     if (verb == "wait") {
-        if (!exactly(1, "wait SECONDS")) return std::nullopt;
+        if (!exactly(1, "wait SECONDS"))
+            return std::nullopt;
         auto s = number(1, "SECONDS");
-        if (!s) return std::nullopt;
+        if (!s)
+            return std::nullopt;
         return Wait{*s};
     }
     if (verb == "wait-frames") {
-        if (!exactly(1, "wait-frames N")) return std::nullopt;
+        if (!exactly(1, "wait-frames N"))
+            return std::nullopt;
         auto n = number(1, "N");
-        if (!n) return std::nullopt;
+        if (!n)
+            return std::nullopt;
         if (*n < 0 || *n != static_cast<int>(*n)) {
             error = "N must be a whole number of frames";
             return std::nullopt;
@@ -179,23 +198,27 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
         double timeout = kDefaultTimeout;
         if (argc == 3) {
             auto t = number(3, "TIMEOUT");
-            if (!t) return std::nullopt;
+            if (!t)
+                return std::nullopt;
             timeout = *t;
         }
         return WaitFor{tk[1].text, st, timeout};
     }
     if (verb == "wait-log") {
-        if (!need(1, "wait-log TEXT [TIMEOUT]")) return std::nullopt;
+        if (!need(1, "wait-log TEXT [TIMEOUT]"))
+            return std::nullopt;
         WaitLog w;
         text_and_timeout(1, w.text, w.timeout);
         return w;
     }
     if (verb == "expect-text") {
-        if (!need(1, "expect-text PATH TEXT")) return std::nullopt;
+        if (!need(1, "expect-text PATH TEXT"))
+            return std::nullopt;
         return ExpectText{tk[1].text, argc >= 2 ? rest(line, tk, 2, tk.size()) : std::string()};
     }
     if (verb == "screenshot") {
-        if (!exactly(1, "screenshot FILE")) return std::nullopt;
+        if (!exactly(1, "screenshot FILE"))
+            return std::nullopt;
         return Screenshot{tk[1].text};
     }
     if (verb == "tree") {
@@ -206,11 +229,18 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
         return Tree{argc == 1 ? tk[1].text : std::string()};
     }
     if (verb == "host-msg") {
-        if (!need(1, "host-msg METHOD TEXT")) return std::nullopt;
+        if (!need(1, "host-msg METHOD TEXT"))
+            return std::nullopt;
         return HostMsg{tk[1].text, argc >= 2 ? rest(line, tk, 2, tk.size()) : std::string()};
     }
+    if (verb == "close-window") {
+        if (!exactly(0, "close-window"))
+            return std::nullopt;
+        return CloseWindow{};
+    }
     if (verb == "quit") {
-        if (!exactly(0, "quit")) return std::nullopt;
+        if (!exactly(0, "quit"))
+            return std::nullopt;
         return Quit{};
     }
     error = "unknown command: " + verb;
@@ -225,12 +255,14 @@ Script parse_script(std::string_view text) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
+        if (nl == std::string_view::npos)
+            nl = text.size();
         ++number;
         const std::string line = strip(text.substr(pos, nl - pos));
         pos = nl + 1;
         if (line.empty() || line[0] == '#') {
-            if (nl == text.size()) break;
+            if (nl == text.size())
+                break;
             continue;
         }
         std::string error;
@@ -239,7 +271,8 @@ Script parse_script(std::string_view text) {
         } else {
             script.errors.push_back({number, error});
         }
-        if (nl == text.size()) break;
+        if (nl == text.size())
+            break;
     }
     return script;
 }

@@ -5,7 +5,7 @@
 //   tap PATH | press PATH | release | drag PATH DX DY SECONDS | type PATH TEXT | key back
 //   wait SECONDS | wait-frames N | wait-for PATH visible|hidden|gone [TIMEOUT]
 //   wait-log TEXT [TIMEOUT] | expect-text PATH TEXT | screenshot FILE | tree [PATH]
-//   host-msg METHOD TEXT | quit
+//   host-msg METHOD TEXT | close-window | quit
 //
 // Blank lines and lines starting with '#' are skipped. An argument may be written in double
 // quotes to hold spaces (\" and \\ inside). TEXT arguments that end a command take the rest of
@@ -22,24 +22,58 @@ namespace pelumo::automation {
 
 enum class WaitState { Visible, Hidden, Gone };
 
-struct Tap { std::string path; };
-struct Press { std::string path; };
+struct Tap {
+    std::string path;
+};
+struct Press {
+    std::string path;
+};
 struct Release {};
-struct Drag { std::string path; float dx; float dy; double seconds; };
-struct Type { std::string path; std::string text; };
+struct Drag {
+    std::string path;
+    float dx;
+    float dy;
+    double seconds;
+};
+struct Type {
+    std::string path;
+    std::string text;
+};
 struct KeyBack {};
-struct Wait { double seconds; };
-struct WaitFrames { int frames; };
-struct WaitFor { std::string path; WaitState state; double timeout; };
-struct WaitLog { std::string text; double timeout; };
-struct ExpectText { std::string path; std::string text; };
-struct Screenshot { std::string file; };
-struct Tree { std::string path; };  // empty: every root
-struct HostMsg { std::string method; std::string text; };
+struct Wait {
+    double seconds;
+};
+struct WaitFrames {
+    int frames;
+};
+struct WaitFor {
+    std::string path;
+    WaitState state;
+    double timeout;
+};
+struct WaitLog {
+    std::string text;
+    double timeout;
+};
+struct ExpectText {
+    std::string path;
+    std::string text;
+};
+struct Screenshot {
+    std::string file;
+};
+struct Tree {
+    std::string path;
+};  // empty: every root
+struct HostMsg {
+    std::string method;
+    std::string text;
+};
+struct CloseWindow {};
 struct Quit {};
 
 using Action = std::variant<Tap, Press, Release, Drag, Type, KeyBack, Wait, WaitFrames, WaitFor,
-                            WaitLog, ExpectText, Screenshot, Tree, HostMsg, Quit>;
+                            WaitLog, ExpectText, Screenshot, Tree, HostMsg, CloseWindow, Quit>;
 
 struct Command {
     int line = 0;        // 1-based line in the script
