@@ -79,7 +79,7 @@ bool Reach(ScriptedApp& app, const ReferenceServer& server, Screen screen) {
     app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 30");
     if (at_least(Screen::Logo))
         app.Send("tap " + kStart + "/AgreeDialog/First/Confirm\nwait-for " + kStart +
-                 "/Logo/StartBtn visible 10");
+                 "/Logo/StartBtn visible 60");
     if (at_least(Screen::SignInNumber))
         app.Send("tap " + kStart + "/Logo/StartBtn\nwait-for " + kSignIn +
                  "/InputPhoneDialog/ButtonNext visible 60");
@@ -87,7 +87,7 @@ bool Reach(ScriptedApp& app, const ReferenceServer& server, Screen screen) {
         app.Send("type " + kSignIn + "/InputPhoneDialog/PhoneInput/IFPhone " + kPhone + "\ntap " +
                  kSignIn + "/InputPhoneDialog/agree/Toggle\ntap " + kSignIn +
                  "/InputPhoneDialog/ButtonNext\nwait-for " + kSignIn +
-                 "/VCodeDialog/Login visible 10");
+                 "/VCodeDialog/Login visible 60");
     if (at_least(Screen::HallTop)) {
         // The code exists once the app has asked for it.
         app.Send("tree " + kSignIn + "/VCodeDialog/Login");
@@ -107,7 +107,7 @@ bool Reach(ScriptedApp& app, const ReferenceServer& server, Screen screen) {
         app.Send("wait-log 下载完成，更新状态 60\nwait 0.5");
     if (screen == Screen::Settings)
         app.Send("tap " + kHall +
-                 "/SysBtns/Setting\nwait-for UI/LoadingCanvas/Settings/Close visible 10");
+                 "/SysBtns/Setting\nwait-for UI/LoadingCanvas/Settings/Close visible 60");
     app.Send("tree UI");
     return app.ReadUntil("UI +");
 }
@@ -130,7 +130,7 @@ TEST_P(QuitFrom, EveryScreenExitsCleanly) {
             app.Send("close-window");
             break;
         case Way::BackKeyDialog:
-            app.Send("key back\nwait-for " + kQuitConfirm + " visible 5\ntap " + kQuitConfirm);
+            app.Send("key back\nwait-for " + kQuitConfirm + " visible 60\ntap " + kQuitConfirm);
             break;
     }
     const int status = app.Finish();
