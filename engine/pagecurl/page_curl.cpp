@@ -70,6 +70,8 @@ void PageCurl::draw_mesh(MeshSink& sink) const {
             case CurlPiece::Kind::Shadow:
                 break;
         }
+        if (piece.kind != CurlPiece::Kind::Shadow && !sprite)
+            continue;
         const Texture* texture = sprite ? sprite->texture.get() : nullptr;
         // The sprite's part of its texture, normalised (v down).
         Rect uv{0, 0, 1, 1};

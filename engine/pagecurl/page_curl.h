@@ -25,7 +25,7 @@ public:
     BookFrame book() const;
 
     // The pictures of a turn: `under` the page revealed, `front` the turning page's face, `back`
-    // its other face. A null picture is drawn as a blank white page.
+    // its other face. A piece without a picture is not drawn: what lies behind shows there.
     void set_pages(std::shared_ptr<Sprite> under, std::shared_ptr<Sprite> front,
                    std::shared_ptr<Sprite> back);
     void set_layout(const CurlLayout& layout);

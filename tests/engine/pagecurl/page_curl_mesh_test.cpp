@@ -154,6 +154,9 @@ TEST_F(CurlDrawing, TheFoldMovesAcrossThePageAsTheTurnGoesOn) {
         // comes over: its top-left corner stays clear.
         EXPECT_EQ(shot->pixel(2, 2), Color::black());
     }
+    // Without a picture for the page underneath, what lies behind the book shows through.
+    curl->set_pages(nullptr, page({1, 0, 0, 1}), page({0, 1, 0, 1}));
+    EXPECT_EQ(display->capture(nullptr, 400, 200)->pixel(397, 197), Color::black());
     curl->set_shadow(true);
     const std::filesystem::path dir =
         std::filesystem::path(PELUMO_BINARY_DIR) / "test-output/pagecurl";
