@@ -26,6 +26,7 @@ const Kind kKinds[] = {
     {".atlas.json", "atlas", "atlas", true},
     {".skel.json", "skeleton", "skeleton", true},
     {".say.json", "audio", "narration", true},
+    {".srt.json", "text", "timed subtitles", true},
     {".json", "text", "json", true},
     {".txt", "text", "text", false},
     {".srt", "text", "subtitles", false},

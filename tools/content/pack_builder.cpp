@@ -68,8 +68,32 @@ void check_atlas(const SourceAsset& a, const std::vector<std::uint8_t>& image, P
     }
 }
 
+void make_timed_subtitles(ContentSource& source,
+                          const std::map<std::string, std::vector<NarrationSegment>>& segments_of);
+
 // Fills every asset's payload; problems name the source file.
 void make_payloads(ContentSource& source, const BuildOptions& options, Problems& problems) {
+    // Narrations that subtitles are timed from are spoken clause by clause.
+    std::map<std::string, std::string> timed_by;  // narration address -> subtitles file
+    for (auto& b : source.bundles) {
+        for (auto& a : b.assets) {
+            if (a.role != "timed subtitles")
+                continue;
+            const auto& d = a.document;
+            if (!d.is_object() || !d.contains("narration") || !d["narration"].is_string()) {
+                problems.add(a.file, "needs \"narration\": the address of a narration");
+                continue;
+            }
+            const std::string narration = d["narration"];
+            const SourceAsset* n = source.find(narration);
+            if (!n || n->role != "narration") {
+                problems.add(a.file, "names \"" + narration + "\", which is no narration");
+                continue;
+            }
+            timed_by[narration] = a.file;
+        }
+    }
+    std::map<std::string, std::vector<NarrationSegment>> segments_of;
     for (auto& b : source.bundles) {
         for (auto& a : b.assets) {
             if (a.type == "data") {
@@ -87,12 +111,24 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
             } else if (a.role == "narration") {
                 std::string error;
                 auto request = parse_narration(a.document, &error);
+                if (request && timed_by.count(a.address)) {
+                    auto timed = speak_timed(*request, options.espeak, &error);
+                    if (!timed) {
+                        problems.add(a.file, error);
+                        continue;
+                    }
+                    a.bytes = std::move(timed->wav);
+                    segments_of[a.address] = std::move(timed->segments);
+                    continue;
+                }
                 auto wav = request ? speak(*request, options.espeak, &error) : std::nullopt;
                 if (!wav) {
                     problems.add(a.file, error);
                     continue;
                 }
                 a.bytes = std::move(*wav);
+            } else if (a.role == "timed subtitles") {
+                continue;  // once the narrations are spoken
             } else {
                 auto bytes = read_bytes(source.root / a.file);
                 if (!bytes) {
@@ -105,6 +141,22 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
                 }
                 a.bytes = std::move(*bytes);
             }
+        }
+    }
+    make_timed_subtitles(source, segments_of);
+}
+
+// The subtitles timed from their narration (after make_payloads spoke them).
+void make_timed_subtitles(ContentSource& source,
+                          const std::map<std::string, std::vector<NarrationSegment>>& segments_of) {
+    for (auto& b : source.bundles) {
+        for (auto& a : b.assets) {
+            if (a.role != "timed subtitles" || !a.document.is_object() ||
+                !a.document.contains("narration") || !a.document["narration"].is_string())
+                continue;
+            auto it = segments_of.find(a.document["narration"].get<std::string>());
+            if (it != segments_of.end())
+                a.bytes = bytes_of(subrip_of(it->second));
         }
     }
 }

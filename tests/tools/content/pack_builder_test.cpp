@@ -9,6 +9,8 @@
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/catalog.h"
+#include "engine/media/subrip.h"
+#include "tools/content/narration.h"
 #include "tools/content/pack_builder.h"
 
 namespace Tool {
@@ -191,6 +193,51 @@ TEST_F(BadSource, SkeletonsArePackedAndDependOnTheBundleOfTheirPictures) {
               hand_skeleton());
 }
 
+// Subtitles timed from a narration: the narration is spoken clause by clause, and each clause
+// is one block, in order, within the joined voice.
+TEST_F(BadSource, SubtitlesFollowTheirNarration) {
+    write(src / "b/Poem.say.json",
+          R"({"text": "床前明月光，疑是地上霜。\n举头望明月，低头思故乡。"})");
+    write(src / "b/Poem_srt.srt.json", R"({"narration": "Poem"})");
+    auto problems = build();
+    ASSERT_TRUE(problems.empty()) << problems.text();
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    ASSERT_NE(cat->find_address("Poem_srt"), nullptr);
+    EXPECT_EQ(cat->find_address("Poem_srt")->type, "text");
+    auto bytes = read(out / cat->find_bundle("b")->file);
+    auto b = std::as_bytes(std::span(bytes.data(), bytes.size()));
+    auto bundle = pelumo::Bundle::parse(std::vector<std::byte>(b.begin(), b.end()), &error);
+    ASSERT_TRUE(bundle) << error;
+    const auto srt = bundle->payload(*bundle->find("Poem_srt"));
+    const auto blocks = pelumo::parse_subrip(
+        std::string_view(reinterpret_cast<const char*>(srt.data()), srt.size()));
+    ASSERT_EQ(blocks.blocks.size(), 4u);
+    EXPECT_EQ(blocks.skipped, 0);
+    const char* clauses[] = {"床前明月光，", "疑是地上霜。", "举头望明月，", "低头思故乡。"};
+    const auto wav = bundle->payload(*bundle->find("Poem"));
+    ASSERT_GT(wav.size(), 44u);
+    const double seconds = static_cast<double>(wav.size() - 44) / 2 / 22050;
+    double previous_end = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(blocks.blocks[i].text, clauses[i]);
+        EXPECT_GE(blocks.blocks[i].start, previous_end - 1e-3);
+        EXPECT_GT(blocks.blocks[i].end - blocks.blocks[i].start, 0.5) << "five syllables";
+        previous_end = blocks.blocks[i].end;
+    }
+    EXPECT_LE(previous_end, seconds + 1e-3);
+    EXPECT_GT(previous_end, seconds - 1.0) << "the last clause ends near the end of the voice";
+}
+
+TEST(Clauses, SplitAtPunctuationAndLineBreaks) {
+    EXPECT_EQ(split_clauses("床前明月光，疑是地上霜。\n举头望明月"),
+              (std::vector<std::string>{"床前明月光，", "疑是地上霜。", "举头望明月"}));
+    EXPECT_EQ(split_clauses("Hello, world!\r\n\n……"),
+              (std::vector<std::string>{"Hello,", " world!"}));
+    EXPECT_TRUE(split_clauses("。\n，").empty());
+}
+
 TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
     struct Case {
         const char* what;
@@ -248,6 +295,12 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
          "b/model.fbx", "unknown kind of file"},
         {"picture that is none", [](BadSource& t) { write(t.src / "b/Pic.png", "nope"); },
          "b/Pic.png", "not a PNG"},
+        {"subtitles naming no narration",
+         [](BadSource& t) { write(t.src / "b/Poem_srt.srt.json", R"({"narration":"Notes"})"); },
+         "b/Poem_srt.srt.json", "names \"Notes\", which is no narration"},
+        {"subtitles without a narration",
+         [](BadSource& t) { write(t.src / "b/Poem_srt.srt.json", R"({"voice":"cmn"})"); },
+         "b/Poem_srt.srt.json", "needs \"narration\""},
         {"narration without text",
          [](BadSource& t) { write(t.src / "b/Hello.say.json", R"({"voice":"cmn"})"); },
          "b/Hello.say.json", "needs a non-empty \"text\""},
