@@ -9,11 +9,13 @@
 
 #include "app/automation/runner.h"
 #include "app/automation/script.h"
+#include "app/cli/microphone_input.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
 #include "app/startup/start_scene.h"
 #include "app/startup/startup_components.h"
 #include "engine/assets/asset_system.h"
+#include "engine/audio/microphone.h"
 #include "engine/audio/sound_pool.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
@@ -67,6 +69,7 @@ struct App::Parts {
     std::unique_ptr<EventSystem> events;
     std::unique_ptr<Display> display;
     std::unique_ptr<SoundPool> sound;
+    std::unique_ptr<Microphone> microphone;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AssetSystem> assets;
     std::unique_ptr<TweenManager> tweens;
@@ -86,6 +89,7 @@ struct App::Parts {
         scene.reset();
         assets.reset();
         http.reset();
+        microphone.reset();
         sound.reset();
         loop.reset();
         if (log_file)
@@ -124,7 +128,9 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     const AppConfig& config = p->platform->config();
     SoundPoolOptions sound;
     sound.headless = options.headless;
+    const MicrophoneOptions microphone = microphone_options(options, sound);
     p->sound = std::make_unique<SoundPool>(sound);
+    p->microphone = std::make_unique<Microphone>(microphone, p->loop.get());
     HttpClientConfig http;
     http.ca_file = config.ca_file;
     http.limits = transfer_limits(config);
@@ -157,7 +163,7 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     p->host = std::make_unique<LogicHost>();
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),
                        p->platform.get(), p->assets.get(), p->http.get(), p->sound.get(),
-                       p->display.get(), p->host.get()});
+                       p->display.get(), p->host.get(), p->microphone.get()});
 
     // The start screen's scene, or the sample scene when asked for.
     auto first = options.sample_scene ? Template::parse(kSampleSceneJson, "SampleScene")

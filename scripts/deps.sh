@@ -11,6 +11,7 @@ packages=(
   libvorbis-dev
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
   libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # reference server
   libcpp-httplib-dev libsqlite3-dev libpq-dev
   # the server on PostgreSQL behind a load balancer (tests and deploy/local.sh)
@@ -19,7 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk
   dbus-daemon gnome-keyring
   # content build
-  espeak-ng sox
+  espeak-ng sox ffmpeg
 )
 
 missing=()

@@ -23,6 +23,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     cli.add_option("--ca-file", o.ca_file, "CA certificates for verifying TLS peers")
         ->check(CLI::ExistingFile);
     cli.add_option("--log", o.log_file, "also write the log to FILE");
+    cli.add_option("--microphone", o.microphone,
+                   "the microphone hears FILE (raw 32-bit float mono 44100 Hz samples); sound "
+                   "output then goes to $SDL_DISKAUDIOFILE or nowhere")
+        ->check(CLI::ExistingFile);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     if (!reversed.empty()) reversed.pop_back();  // the program name

@@ -19,6 +19,8 @@ struct Options {
     std::string server;
     std::string ca_file;
     std::string log_file;
+    // Raw 32-bit float mono 44100 Hz samples that the microphone hears (SDL's disk driver).
+    std::string microphone;
 };
 
 struct ParsedOptions {

@@ -81,6 +81,30 @@ std::shared_ptr<AudioClip> AudioClip::from_bytes(std::span<const std::byte> byte
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::from_pcm16(std::span<const std::int16_t> interleaved,
+                                                 int channels, int frequency, std::string name) {
+    if (channels < 1 || channels > 8 || frequency <= 0 || interleaved.size() < std::size_t(channels))
+        return failed(name, "no samples", nullptr);
+    SDL_AudioSpec layout{};
+    layout.freq = frequency;
+    layout.format = AUDIO_S16SYS;
+    layout.channels = static_cast<Uint8>(channels);
+    const std::size_t frames = interleaved.size() / static_cast<std::size_t>(channels);
+    std::string reason;
+    auto mixed = convert_for_mixer(layout, reinterpret_cast<const Uint8*>(interleaved.data()),
+                                   static_cast<Uint32>(frames * channels * 2), &reason);
+    if (!mixed)
+        return failed(name, reason, nullptr);
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = std::move(name);
+    clip->encoding_ = Encoding::Wav;
+    clip->samples_ = frames;
+    clip->frequency_ = frequency;
+    clip->channels_ = channels;
+    clip->mixed_ = std::move(mixed);
+    return clip;
+}
+
 std::shared_ptr<AudioClip> AudioClip::load_file(std::string_view url_or_path, std::string* error) {
     const std::string path = local_path_from_url(url_or_path);
     const std::string shown(url_or_path);

@@ -23,6 +23,10 @@ public:
     // are not a WAV or Ogg Vorbis sound, do not decode, or hold no samples.
     static std::shared_ptr<AudioClip> from_bytes(std::span<const std::byte> bytes, std::string name,
                                                  std::string* error = nullptr);
+    // A clip of signed 16-bit samples, `channels` interleaved, at `frequency` (a decoded sound
+    // track). Null with a log line when there are no samples or the layout is not convertible.
+    static std::shared_ptr<AudioClip> from_pcm16(std::span<const std::int16_t> interleaved,
+                                                 int channels, int frequency, std::string name);
     // Reads a local sound by path or "file://" URL ("file:///data/rec.wav", percent escapes
     // allowed). The clip is named after the file without its extension. Null with a log line
     // when the file cannot be read or does not decode.

@@ -15,6 +15,7 @@ class HttpClient;
 class SoundPool;
 class Display;
 class LogicHost;
+class Microphone;
 
 struct Services {
     FrameLoop* loop = nullptr;
@@ -29,6 +30,7 @@ struct Services {
     Display* display = nullptr;
     // Where the program and the logic meet (frame calls, the start screen, host messages).
     LogicHost* host = nullptr;
+    Microphone* microphone = nullptr;
 
     // The services of this run; every pointer is null before the app has made them.
     static Services& get();
