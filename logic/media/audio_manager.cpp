@@ -15,6 +15,9 @@
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/core/path_utility.h"
 #include "logic/data/stored_keys.h"
+#include "logic/media/sample_clip.h"
+#include "logic/media/sav_wav.h"
+#include "engine/video/video_player.h"
 
 namespace Hotfix::Manager {
 
@@ -129,8 +132,7 @@ void AudioManager::SetSoundVolume(float v) {
 }
 
 void AudioManager::SetRecordVolume(float v) {
-    // The recording gain of the WAV writer (v × 10) is applied once the recorder exists; until
-    // then the value is only stored.
+    Tool::SavWav::MultiTime = v * 10.0f;
     StoreVolume(Keys::RecordVolume, v);
 }
 
@@ -329,6 +331,10 @@ bool AudioManager::CheckRecordSound(const std::string& filename) const {
     const std::filesystem::path folder = data_folder();
     if (folder.empty())
         return false;
+    if (!Tool::IsSafeFileName(filename)) {
+        Log::error("refused the recording file name \"" + filename + "\"");
+        return false;
+    }
     std::error_code ec;
     return std::filesystem::is_regular_file(folder / with_wav(filename), ec);
 }
@@ -342,6 +348,12 @@ void AudioManager::TryToStopRecordSound() {
 void AudioManager::PlaySaveRecordSound(const std::string& filename,
                                        HotCallback<const std::string&> endcallback) {
     TryToStopRecordSound();
+    if (!Tool::IsSafeFileName(filename)) {
+        Log::error("refused the recording file name \"" + filename + "\"");
+        if (endcallback)
+            endcallback(filename);
+        return;
+    }
     const std::string url = Tool::PathUtility::WebRequstPersisitentPath(data_folder().string()) +
                             "/" + with_wav(filename);
     Log::error("try to load path at: " + url);
@@ -369,6 +381,19 @@ void AudioManager::PlaySaveRecordSound(const std::string& filename,
             _audioActionList.push_back(
                 AudioData{cacheRecordID, static_cast<float>(clip->length()), endcallback, url});
     });
+}
+
+// --- video
+
+std::shared_ptr<pelumo::VideoPlayer> AudioManager::GetMediaPlayer() {
+    if (!videoPlayer) {
+        pelumo::VideoPlayerOptions options;
+        options.sound = Pool();
+        options.sound_group = SoundGroup::Sound;
+        videoPlayer = std::make_shared<pelumo::VideoPlayer>("VideoPlayer", options,
+                                                            pelumo::Services::get().loop);
+    }
+    return videoPlayer;
 }
 
 }  // namespace Hotfix::Manager

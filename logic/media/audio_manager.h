@@ -22,6 +22,7 @@
 namespace pelumo {
 class AudioClip;
 class SoundPool;
+class VideoPlayer;
 }  // namespace pelumo
 
 namespace Hotfix::Manager {
@@ -88,6 +89,9 @@ public:
                              HotCallback<const std::string&> endcallback);
     void TryToStopRecordSound();
 
+    // The app's one video player (sound on the sound channel), made on the first call.
+    std::shared_ptr<pelumo::VideoPlayer> GetMediaPlayer();
+
     void SetClipSource(ClipSource source) { m_clips = std::move(source); }
 
     std::vector<AudioData> _audioActionList;
@@ -97,6 +101,7 @@ public:
     HotCallback<> cacheCallback;
     int cacheSoundID = -1;
     int cacheRecordID = -1;
+    std::shared_ptr<pelumo::VideoPlayer> videoPlayer;
 
 private:
     static pelumo::SoundPool* Pool();
