@@ -1,6 +1,5 @@
 #include "engine/platform/app_config.h"
 
-#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -138,9 +137,12 @@ AppConfigResult parse_app_config(std::string_view text, std::string_view source,
         {"download_time_limit", &AppConfig::download_time_limit, 24 * 3600},
     }};
     for (const auto& [key, value] : doc.items()) {
-        const auto number = std::find_if(numbers.begin(), numbers.end(),
-                                         [&](const Number& n) { return key == n.key; });
-        if (number != numbers.end()) {
+        const Number* number = nullptr;
+        for (const Number& n : numbers) {
+            if (key == n.key)
+                number = &n;
+        }
+        if (number) {
             if (!value.is_number_unsigned() || value.get<std::uint64_t>() > number->max) {
                 return bad(key, "must be a whole number from 0 to " + std::to_string(number->max));
             }

@@ -56,7 +56,7 @@ protected:
         server_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{(kBin / "pelumo-server").string(), "--listen", "127.0.0.1:0",
                                      "--db", dir_.file("server.sqlite"), "--content",
-                                     (fs::path(PELUMO_BINARY_DIR) / "content").string(), "--web",
+                                     content_dir().string(), "--web",
                                      (fs::path(PELUMO_SOURCE_DIR) / "server" / "web").string()},
             dir_.file("server.log"));
         ASSERT_TRUE(server_->started());
@@ -65,6 +65,9 @@ protected:
         url_ = "http://" + first.substr(std::string("listening on ").size()) + "/";
         fs::create_directories(kShots);
     }
+
+    // The content pack the server serves.
+    virtual fs::path content_dir() { return fs::path(PELUMO_BINARY_DIR) / "content"; }
 
     // One run of the app with `script` ("@S@" stands for the start screen's path, "@SHOTS@" for
     // the screenshot folder); the log is kept in `log_name`.
@@ -167,6 +170,46 @@ quit
     const std::string log2 = read_all(dir_.file("run2.log"));
     EXPECT_NE(log2.find("[E] 不需要更新"), std::string::npos) << log2;
     EXPECT_EQ(log2.find("需要更新:"), std::string::npos);
+}
+
+// A server whose every bundle fails its hash (same size, one byte changed): the start must not
+// hand over to a logic that cannot load its class table, nor sit silent. It shows the dialog with
+// the cause, its retry checks again and fails the same way, and quitting from there is clean.
+class DamagedContentRun : public StartupRun {
+protected:
+    fs::path content_dir() override {
+        const fs::path copy = dir_.file("content");
+        fs::copy(fs::path(PELUMO_BINARY_DIR) / "content", copy, fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(copy / "bundles")) {
+            std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekg(-1, std::ios::end);
+            const char last = static_cast<char>(file.get());
+            file.seekp(-1, std::ios::end);
+            file.put(static_cast<char>(last ^ 0x01));
+        }
+        return copy;
+    }
+};
+
+TEST_F(DamagedContentRun, BundlesThatFailTheirHashShowTheCauseAndARetry) {
+    const auto result = run(R"(wait-for @S@/AgreeDialog/First visible
+tap @S@/AgreeDialog/First/Confirm
+wait-for @S@/Logo visible
+tap @S@/Logo/StartBtn
+wait-for @S@/Retry visible 60
+wait-frames 2
+screenshot @SHOTS@/content-failed.png
+tap @S@/Retry/RetryBtn
+wait-for @S@/Retry hidden 10
+wait-for @S@/Retry visible 60
+quit
+)",
+                            "damaged.log");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    const std::string log = read_all(dir_.file("damaged.log"));
+    EXPECT_EQ(count(log, "the content the start needs did not load"), 2u) << log;
+    EXPECT_NE(log.find("SHA-256 does not match the catalogue"), std::string::npos) << log;
+    EXPECT_EQ(log.find("加载热更代码"), std::string::npos) << "handed over: " << log;
 }
 
 }  // namespace
