@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "server/envelopes.h"
+#include "server/request_fields.h"
 #include "server/request_log.h"
 
 namespace pelumo::server {
@@ -26,45 +27,6 @@ std::optional<std::string> field(const httplib::Request& req, const char* name) 
 
 bool is_form(const httplib::Request& req) {
     return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
-template <typename Int>
-std::optional<Int> parse_int(const std::string& text) {
-    Int value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// An int field of a JSON object that fits in 32 bits.
-std::optional<int> json_int(const nlohmann::json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || !it->is_number_integer()) {
-        return std::nullopt;
-    }
-    auto value = it->get<std::int64_t>();
-    if (value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
-std::optional<std::string> json_string(const nlohmann::json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
-std::optional<nlohmann::json> json_object(const std::string& body) {
-    auto value = nlohmann::json::parse(body, nullptr, false);
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::string bearer_token(const httplib::Request& req) {
