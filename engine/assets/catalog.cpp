@@ -55,7 +55,10 @@ std::optional<Catalog> Catalog::parse(std::string_view text, std::string* error)
         return fail("not a JSON object");
     Catalog cat;
     try {
-        if (doc.value("format", 0) != kFormat) {
+        // Numbers are checked for their kind before they are read: a huge or fractional number
+        // read as an integer has no defined value.
+        const auto format = doc.find("format");
+        if (format == doc.end() || !format->is_number_integer() || *format != kFormat) {
             return fail("unknown catalogue format (expected " + std::to_string(kFormat) + ")");
         }
         cat.version_ = doc.at("version").get<std::string>();
@@ -63,6 +66,8 @@ std::optional<Catalog> Catalog::parse(std::string_view text, std::string* error)
             CatalogBundle bundle;
             bundle.name = b.at("name").get<std::string>();
             bundle.file = b.at("file").get<std::string>();
+            if (!b.at("size").is_number_unsigned())
+                return fail("bundle \"" + bundle.name + "\" has no valid size");
             bundle.size = b.at("size").get<std::uint64_t>();
             bundle.sha256 = b.at("sha256").get<std::string>();
             if (b.contains("deps"))

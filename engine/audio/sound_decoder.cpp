@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,44 @@ bool starts_with(std::span<const std::byte> bytes, std::size_t at, const char* m
     return bytes.size() >= at + n && std::memcmp(bytes.data() + at, magic, n) == 0;
 }
 
+std::uint32_t read_u32le(const std::byte* at) {
+    return std::to_integer<std::uint32_t>(at[0]) | std::to_integer<std::uint32_t>(at[1]) << 8 |
+           std::to_integer<std::uint32_t>(at[2]) << 16 |
+           std::to_integer<std::uint32_t>(at[3]) << 24;
+}
+
+void write_u32le(std::byte* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::byte>(value >> (8 * i));
+}
+
+// The file again with every RIFF size that claims more bytes than there are cut down to what is
+// there (a file cut short, such as a recording that was never finished), or nothing when all
+// sizes fit. SDL would otherwise set aside the claimed size, up to 4 GiB, for a file of a few
+// bytes.
+std::optional<std::vector<std::byte>> with_sizes_that_fit(std::span<const std::byte> bytes) {
+    std::optional<std::vector<std::byte>> fixed;
+    auto patch = [&](std::size_t at, std::uint32_t value) {
+        if (!fixed)
+            fixed.emplace(bytes.begin(), bytes.end());
+        write_u32le(fixed->data() + at, value);
+    };
+    if (bytes.size() < 12)
+        return fixed;
+    if (read_u32le(bytes.data() + 4) > bytes.size() - 8)
+        patch(4, static_cast<std::uint32_t>(bytes.size() - 8));
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t claimed = read_u32le(bytes.data() + at + 4);
+        const std::uint64_t there = bytes.size() - (at + 8);
+        if (claimed > there) {
+            patch(at + 4, static_cast<std::uint32_t>(there));
+            break;
+        }
+        at += 8 + claimed + (claimed & 1);
+    }
+    return fixed;
+}
+
 // SDL's WAV reader understands PCM, float, A-law, mu-law and the ADPCM kinds; the sample count
 // is taken from what it decodes, so it is exact whatever the source format.
 std::optional<DecodedSound> decode_wav(std::span<const std::byte> bytes, std::string* error) {
@@ -21,6 +60,9 @@ std::optional<DecodedSound> decode_wav(std::span<const std::byte> bytes, std::st
         *error = "the WAV file is too large";
         return std::nullopt;
     }
+    const auto fitted = with_sizes_that_fit(bytes);
+    if (fitted)
+        bytes = *fitted;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_AudioSpec layout{};
     Uint8* buffer = nullptr;

@@ -116,6 +116,15 @@ TEST(Catalog, NamesWhatIsWrong) {
         {with(R"([{"name":"b","file":"b","size":1,"sha256":")" + sha + R"(","deps":["c"]}])", "[]"),
          "missing bundle \"c\""},
         {with(b, R"([{"address":"x","bundle":"b"}])"), "malformed"},
+        // Found by fuzzing: numbers out of an integer's range or with a fraction.
+        {R"({"format":1e72,"version":"1","bundles":[],"assets":[]})", "format"},
+        {R"({"format":1.0,"version":"1","bundles":[],"assets":[]})", "format"},
+        {with(R"([{"name":"b","file":"b","size":1e30,"sha256":")" + sha + R"("}])", "[]"),
+         "valid size"},
+        {with(R"([{"name":"b","file":"b","size":-1,"sha256":")" + sha + R"("}])", "[]"),
+         "valid size"},
+        {with(R"([{"name":"b","file":"b","size":2.5,"sha256":")" + sha + R"("}])", "[]"),
+         "valid size"},
     };
     for (const auto& c : cases) {
         std::string error;

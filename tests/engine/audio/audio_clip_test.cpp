@@ -167,6 +167,19 @@ TEST(ClipBytes, DamagedOggIsRefused) {
     EXPECT_TRUE(log->contains("\"spoiled\""));
 }
 
+// Found by fuzzing: a WAV whose sizes claim more than the file holds (a file cut short; here 61
+// bytes that claimed a data chunk of 3.9 GB, and the decoder asked for that much memory) plays
+// what is there.
+TEST(ClipBytes, AWavCutShortPlaysWhatIsThere) {
+    std::vector<std::byte> wav = make_wav({22050, 1, 0.01});  // 220 frames of 16-bit mono
+    const std::size_t data_size_at = 40;
+    for (int i = 0; i < 4; ++i) wav[data_size_at + i] = std::byte{0xff};  // 4 GiB claimed
+    wav.resize(44 + 100);                                                 // 50 frames there
+    const auto clip = AudioClip::from_bytes(wav, "cut");
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->length(), 50.0 / 22050, 1.0 / 22050);
+}
+
 // A clip made with no pool open plays in a pool opened later, and in the next one too.
 TEST(ClipDecoding, ClipsOutliveThePools) {
     const auto clip = AudioClip::from_bytes(make_wav({22050, 2, 2.0}), "b");
