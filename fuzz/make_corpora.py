@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Seed corpora for the fuzz targets, made from the sample content and fuzz/seeds/.
+"""Seed corpora for the fuzz targets: the sample content, fuzz/seeds/ and fuzz/regressions/.
 
     fuzz/make_corpora.py SOURCE_DIR BUILD_DIR OUT_DIR
 
@@ -104,10 +104,12 @@ def main() -> None:
             if small:
                 put(out, "bundle_fuzz", small)
 
-    seeds = pathlib.Path(__file__).parent / "seeds"
-    for folder in sorted(p for p in seeds.iterdir() if p.is_dir()):
-        for seed in sorted(folder.iterdir()):
-            put(out, folder.name, seed.read_bytes())
+    # Hand-made seeds, and the inputs that once broke a target (kept so every run tries them).
+    for kind in ("seeds", "regressions"):
+        for folder in sorted(p for p in (pathlib.Path(__file__).parent / kind).iterdir()
+                             if p.is_dir()):
+            for seed in sorted(folder.iterdir()):
+                put(out, folder.name, seed.read_bytes())
 
     for folder in sorted(out.iterdir()):
         print(f"{folder.name}: {len(list(folder.iterdir()))} seeds")
