@@ -33,7 +33,8 @@ int spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t& acti
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input) {
     int out_pipe[2];
     int in_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0)
+        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
@@ -41,6 +42,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+    // Only the copies stay open: a program that leaves something running (a daemon) must not
+    // keep the output pipe open, or reading it would never end.
+    if (out_pipe[1] > 2)
+        posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
+    if (in_pipe[0] > 2)
+        posix_spawn_file_actions_addclose(&actions, in_pipe[0]);
     pid_t pid = 0;
     const int rc = spawn(argv, actions, pid);
     close(out_pipe[1]);
@@ -56,7 +63,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         std::size_t done = 0;
         while (done < input.size()) {
             const ssize_t n = write(fd, input.data() + done, input.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<std::size_t>(n);
         }
         close(fd);
@@ -64,7 +72,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     char buf[4096];
     for (;;) {
         const ssize_t n = read(out_pipe[0], buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         result.output.append(buf, static_cast<std::size_t>(n));
     }
     close(out_pipe[0]);
@@ -84,6 +93,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (out[1] > 2)
+        posix_spawn_file_actions_addclose(&actions, out[1]);
     posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = 0;
@@ -117,7 +128,8 @@ std::string BackgroundProcess::read_line(int timeout_ms) {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelumo-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 

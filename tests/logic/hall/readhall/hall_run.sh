@@ -4,20 +4,26 @@
 # class download with a second tap meanwhile, the navigation pop-up, return twice to the logo
 # panel, the hall again, both settings tabs and logout back to the sign-in panel;
 # the next start shows the consent dialog again. Screenshots
-# and logs go to OUT.
+# and logs go to OUT. With PELUMO_SERVER_URL set (a running server or a load balancer in front of
+# several, started with development codes) the run goes there instead of to a server of its own.
 #   tests/logic/hall/readhall/hall_run.sh BUILD_DIR OUT
 set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/hall-run}
 rm -rf "$out"; mkdir -p "$out"
-"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-  --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-  [ -n "$port" ] && break; sleep 0.1
-done
+base=${PELUMO_SERVER_URL:-}
+if [ -z "$base" ]; then
+  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
+    --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
+  server=$!
+  trap 'kill $server 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
+    [ -n "$port" ] && break; sleep 0.1
+  done
+  base="http://127.0.0.1:$port/"
+fi
+base=${base%/}
 phone=13800000001
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
@@ -37,7 +43,7 @@ SCRIPT
   # The app asks for the code when it runs the lines above; the server hands it out on loopback.
   code=""
   for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
+    code=$(curl -sf "$base/dev/last-code?phone=$phone" || true)
     [ -n "$code" ] && break; sleep 0.1
   done
   cat <<SCRIPT
@@ -99,11 +105,11 @@ screenshot $out/11-sign-in-after-logout.png
 quit
 SCRIPT
 } | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/pelumo.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/stderr.txt"
+      --log "$out/pelumo.log" --server "$base/" --script - 2>"$out/stderr.txt"
 # The next start after logout asks for consent again.
 printf '%s\n' "wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible 30" \
   "screenshot $out/12-consent-after-restart.png" quit |
   "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/pelumo-restart.log" --server "http://127.0.0.1:$port/" --script - \
+      --log "$out/pelumo-restart.log" --server "$base/" --script - \
       2>"$out/stderr-restart.txt"
 echo "hall run passed; screenshots in $out"

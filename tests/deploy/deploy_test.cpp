@@ -1,0 +1,303 @@
+// The local deployment (deploy/local.sh): PostgreSQL, two server instances and HAProxy. Any
+// instance answers for any other (codes, their limits, sign-ins, records); killing an instance
+// under load loses no acknowledged write and every later request is answered; a database restart
+// needs no server restart; the app runs through the balancer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "server/harness.h"
+#include "support/run_process.h"
+
+namespace pelumo::server::testing {
+namespace {
+
+const std::string kSource = PELUMO_SOURCE_DIR;
+const std::string kBuild = PELUMO_BINARY_DIR;
+
+// The first classes of the built content's class table.
+std::vector<int> class_ids() {
+    std::ifstream in(kBuild + "/content/ClassTable.json");
+    std::vector<int> ids;
+    for (const auto& row : nlohmann::json::parse(in)) {
+        ids.push_back(row["ClassID"].get<int>());
+    }
+    return ids;
+}
+
+// True once `pid` has exited with all its threads (gone, or a zombie waiting for its parent):
+// only then are its sockets closed. The first thread turns zombie before the others are gone.
+bool exited(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) {
+        return true;
+    }
+    bool zombie = false;
+    int threads = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) {
+            zombie = line.find('Z') != std::string::npos || line.find('X') != std::string::npos;
+        } else if (line.rfind("Threads:", 0) == 0) {
+            threads = std::stoi(line.substr(8));
+        }
+    }
+    return zombie && threads <= 1;
+}
+
+// One deployment for one test, stopped (and checked to stop cleanly) at the end.
+class Deployment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state_ = folder_.file("deploy");
+        auto started = pelumo::testing::run_process({kSource + "/deploy/local.sh", "start", state_,
+                                                     "--instances", "2", "--port", "0", "--build",
+                                                     kBuild, "--threads", "8", "--dev-codes"});
+        ASSERT_EQ(started.exit_code, 0) << started.output;
+        std::ifstream env(state_ + "/deploy.env");
+        for (std::string line; std::getline(env, line);) {
+            auto eq = line.find('=');
+            std::string value = line.substr(eq + 1);
+            if (!value.empty() && value.front() == '\'') {
+                value = value.substr(1, value.size() - 2);
+            }
+            env_[line.substr(0, eq)] = value;
+        }
+        std::istringstream ports(env_["INSTANCE_PORTS"]);
+        std::istringstream pids(env_["INSTANCE_PIDS"]);
+        for (int port = 0, pid = 0; ports >> port && pids >> pid;) {
+            ports_.push_back(port);
+            pids_.push_back(pid);
+        }
+        ASSERT_EQ(ports_.size(), 2u) << started.output;
+        auto url = env_["BALANCER_URL"];
+        balancer_port_ = std::stoi(url.substr(url.rfind(':') + 1));
+    }
+
+    void TearDown() override {
+        if (state_.empty()) {
+            return;
+        }
+        auto stopped = pelumo::testing::run_process({kSource + "/deploy/local.sh", "stop", state_});
+        EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+    }
+
+    static httplib::Client client(int port) {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(5);
+        c.set_read_timeout(30);
+        return c;
+    }
+    httplib::Client balancer() const { return client(balancer_port_); }
+
+    static httplib::Result request_code(httplib::Client& c, const std::string& phone) {
+        return c.Post("/user/anon/getVerificationCode", httplib::Params{{"phone", phone}});
+    }
+
+    const std::vector<int> classes_ = class_ids();
+    pelumo::testing::TempDir folder_;
+    std::string state_;
+    std::map<std::string, std::string> env_;
+    std::vector<int> ports_;
+    std::vector<int> pids_;
+    int balancer_port_ = 0;
+};
+
+TEST_F(Deployment, EachInstanceAnswersForTheOther) {
+    auto one = client(ports_[0]);
+    auto other = client(ports_[1]);
+    const std::string phone = "13800000011";
+
+    EXPECT_EQ(body_json(request_code(one, phone)).value("result", -9), 1);
+    EXPECT_EQ(body_json(request_code(other, phone)).value("result", -9), 0)
+        << "a second code within the minute is refused by the other instance too";
+    auto code = other.Get("/dev/last-code?phone=" + phone);
+    ASSERT_TRUE(code && code->status == 200);
+    auto reply = body_json(other.Post(
+        "/api/v1/gatelogin", httplib::Params{{"phone", phone}, {"verificationCode", code->body}}));
+    ASSERT_EQ(reply.value("status", -9), 200) << reply.dump();
+    auto data = nlohmann::json::parse(reply.value("data", "{}"));
+    Session session{data["gatersp"]["uid"].get<std::int64_t>(), phone,
+                    data["gatersp"]["token"].get<std::string>(), data["token"].get<std::string>()};
+    auto again = body_json(one.Post(
+        "/api/v1/gatelogin", httplib::Params{{"phone", phone}, {"verificationCode", code->body}}));
+    EXPECT_EQ(again.value("status", -9), 401) << "the code signed in once, on the other instance";
+
+    ASSERT_GE(classes_.size(), 3u);
+    nlohmann::ordered_json record = {{"UserID", phone},
+                                     {"ClassID", classes_[1]},
+                                     {"StudyStatus", 1},
+                                     {"StudyCount", 4},
+                                     {"ChaptersJsonStr", R"([{"ChapterID":1,"Done":true}])"}};
+    EXPECT_EQ(body_json(post_record(one, session.logic_token, record)).value("status", -9), 200);
+    auto list = records_of(other, session);
+    ASSERT_TRUE(list.is_array());
+    bool found = false;
+    for (const auto& r : list) {
+        if (r["ClassID"] == classes_[1]) {
+            found = true;
+            EXPECT_EQ(r["StudyCount"], 4);
+            EXPECT_EQ(r["ChaptersJsonStr"], record["ChaptersJsonStr"]);
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // Through the balancer, which alternates between the two.
+    auto lb = balancer();
+    auto through = sign_in(lb, "13800000012");
+    EXPECT_FALSE(through.logic_token.empty());
+    EXPECT_EQ(records_of(lb, through).size(), classes_.size());
+}
+
+TEST_F(Deployment, KillingAnInstanceUnderLoadLosesNoAcknowledgedWrite) {
+    constexpr int kClients = 4;
+    constexpr int kBefore = 25;  // rounds before the kill (by the first client)
+    constexpr int kAfter = 40;   // rounds each client runs after the kill
+    ASSERT_GE(classes_.size(), 3u);
+    std::vector<Session> sessions;
+    {
+        auto lb = balancer();
+        for (int i = 0; i < kClients; ++i) {
+            sessions.push_back(sign_in(lb, "1390000002" + std::to_string(i)));
+            ASSERT_FALSE(sessions.back().logic_token.empty());
+        }
+    }
+    std::atomic<bool> killed{false};
+    std::atomic<int> unanswered_after_kill{0};
+    std::mutex mutex;
+    std::string first_failure;
+    // Per client and class: the last acknowledged count, and counts sent without an answer.
+    std::map<std::pair<int, int>, int> acknowledged;
+    std::map<std::pair<int, int>, std::vector<int>> unknown;
+
+    auto load = [&](int who) {
+        auto lb = balancer();
+        int after = 0;
+        for (int round = 1; after < kAfter; ++round) {
+            bool started_after_kill = killed;
+            int class_id = classes_[static_cast<std::size_t>(round % 3)];
+            nlohmann::ordered_json record = {{"UserID", sessions[who].phone},
+                                             {"ClassID", class_id},
+                                             {"StudyStatus", 1},
+                                             {"StudyCount", round},
+                                             {"ChaptersJsonStr", "[]"}};
+            auto written = post_record(lb, sessions[who].logic_token, record);
+            bool ok =
+                written && written->status == 200 &&
+                nlohmann::json::parse(written->body, nullptr, false).value("status", 0) == 200;
+            auto read = lb.Post("/api/v1/getuserrecord",
+                                httplib::Params{{"userid", sessions[who].phone},
+                                                {"uid", std::to_string(sessions[who].uid)},
+                                                {"token", sessions[who].gate_token},
+                                                {"typeId", "123"}});
+            bool read_ok = read && read->status == 200;
+            {
+                std::lock_guard lock(mutex);
+                (ok ? acknowledged[{who, class_id}] = round
+                    : (unknown[{who, class_id}].push_back(round), 0));
+            }
+            if (!ok || !read_ok) {
+                std::lock_guard lock(mutex);
+                if (first_failure.empty()) {
+                    first_failure =
+                        (written ? std::to_string(written->status) + " " + written->body
+                                 : httplib::to_string(written.error())) +
+                        " / " +
+                        (read ? std::to_string(read->status) + " " + read->body.substr(0, 80)
+                              : httplib::to_string(read.error()));
+                }
+            }
+            if (started_after_kill) {
+                ++after;
+                unanswered_after_kill += (ok ? 0 : 1) + (read_ok ? 0 : 1);
+            }
+            if (who == 0 && round == kBefore) {
+                ASSERT_EQ(kill(pids_[0], SIGKILL), 0);
+                // Later means once the process is gone (its sockets closed), not as soon as the
+                // signal is sent.
+                while (!exited(pids_[0])) {
+                    std::this_thread::yield();
+                }
+                killed = true;
+            }
+        }
+    };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back(load, i);
+    }
+    for (auto& c : clients) {
+        c.join();
+    }
+    EXPECT_EQ(unanswered_after_kill, 0)
+        << "the balancer moves every later request; first failure: " << first_failure;
+
+    auto lb = balancer();
+    for (int who = 0; who < kClients; ++who) {
+        auto list = records_of(lb, sessions[who]);
+        ASSERT_TRUE(list.is_array());
+        for (const auto& r : list) {
+            std::pair key{who, r["ClassID"].get<int>()};
+            if (!acknowledged.count(key) && !unknown.count(key)) {
+                continue;  // a class this client never wrote
+            }
+            int stored = r["StudyCount"].get<int>();
+            if (stored == acknowledged[key]) {
+                continue;
+            }
+            // Only a write that never got its answer, sent after the last acknowledged one, may
+            // stand in its place.
+            const auto& maybe = unknown[key];
+            EXPECT_TRUE(stored > acknowledged[key] &&
+                        std::find(maybe.begin(), maybe.end(), stored) != maybe.end())
+                << "client " << who << " class " << key.second << ": stored " << stored
+                << ", last acknowledged " << acknowledged[key];
+        }
+    }
+}
+
+TEST_F(Deployment, TheInstancesReconnectAfterADatabaseRestart) {
+    auto lb = balancer();
+    auto session = sign_in(lb, "13800000031");
+    ASSERT_FALSE(session.logic_token.empty());
+    auto restarted =
+        pelumo::testing::run_process({kSource + "/deploy/local.sh", "restart-db", state_});
+    ASSERT_EQ(restarted.exit_code, 0) << restarted.output;
+    // Every pooled connection of both instances was cut; each request must still be answered.
+    for (int round = 1; round <= 40; ++round) {
+        nlohmann::ordered_json record = {{"UserID", session.phone},
+                                         {"ClassID", classes_[0]},
+                                         {"StudyStatus", 1},
+                                         {"StudyCount", round},
+                                         {"ChaptersJsonStr", "[]"}};
+        ASSERT_EQ(body_json(post_record(lb, session.logic_token, record)).value("status", -9), 200)
+            << "round " << round;
+    }
+    EXPECT_EQ(records_of(lb, session)[0]["StudyCount"], 40);
+}
+
+// The app itself, scripted and headless, against the balancer's address: sign-in, the hall, a
+// class download, settings and logout (the hall's own end-to-end script).
+TEST_F(Deployment, TheAppRunsThroughTheBalancer) {
+    auto run = pelumo::testing::run_process(
+        {"/usr/bin/env", "PELUMO_SERVER_URL=" + env_["BALANCER_URL"], "SDL_VIDEODRIVER=offscreen",
+         "SDL_AUDIODRIVER=dummy", kSource + "/tests/logic/hall/readhall/hall_run.sh", kBuild,
+         kBuild + "/test-output/deploy/hall-run"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    // The instances behind the balancer answered the app.
+    std::string logs;
+    for (int i = 1; i <= 2; ++i) {
+        std::ifstream log(state_ + "/instance-" + std::to_string(i) + ".log");
+        logs.append(std::istreambuf_iterator<char>(log), {});
+    }
+    EXPECT_NE(logs.find("POST /api/v1/gatelogin 200"), std::string::npos);
+    EXPECT_NE(logs.find("POST /api/v1/getuserrecord 200"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelumo::server::testing
