@@ -17,7 +17,11 @@
 #   --threads N          request threads (and database connections) per instance (default 16)
 #   --cpus-per-instance K  pin instance i to its own K cores (counted from --first-cpu)
 #   --first-cpu C        first core for the instances (default 0)
+#   --db-cpus LIST       pin PostgreSQL to these cores (taskset list, for example 8-10)
+#   --balancer-cpus LIST pin HAProxy to these cores
 #   --dev-codes          start the instances with development codes (tests, local runs)
+#   --sqlite             one SQLite file in STATE_DIR instead of PostgreSQL (one instance only:
+#                        for comparisons)
 #
 # STATE_DIR/deploy.env (shell syntax) then names the balancer's URL (BALANCER_URL), the database
 # (DB_URL), each instance's port and process id (INSTANCE_PORTS, INSTANCE_PIDS) and the logs.
@@ -45,7 +49,7 @@ wait_listening() {
 start() {
   local state=$1; shift
   local instances=2 lb_port=8080 build="$here/build/release" content="" web="$here/server/web"
-  local threads=16 cpus=0 first_cpu=0 dev_codes=()
+  local threads=16 cpus=0 first_cpu=0 dev_codes=() db_pin=() lb_pin=() sqlite=0
   while [ $# -gt 0 ]; do
     case "$1" in
       --instances) instances=$2; shift 2 ;;
@@ -57,6 +61,9 @@ start() {
       --cpus-per-instance) cpus=$2; shift 2 ;;
       --first-cpu) first_cpu=$2; shift 2 ;;
       --dev-codes) dev_codes=(--dev-codes); shift ;;
+      --db-cpus) db_pin=(taskset -c "$2"); shift 2 ;;
+      --balancer-cpus) lb_pin=(taskset -c "$2"); shift 2 ;;
+      --sqlite) sqlite=1; shift ;;
       *) usage ;;
     esac
   done
@@ -74,20 +81,28 @@ start() {
   trap 'echo "deploy: start failed; stopping what had started" >&2; trap - ERR; stop "$state"' ERR
   [ "$lb_port" = 0 ] && lb_port=$(free_port)
 
-  # The database: its own cluster, reached over loopback TCP like a database on another machine.
-  # Its folder is directly below /tmp: the "postgres" user must reach it when we run as root.
-  local pg_port pg_dir
-  pg_port=$(free_port)
-  pg_dir=$(mktemp -d /tmp/pelumo-pg-XXXXXX)
-  echo "PG_DIR=$pg_dir" >"$state/deploy.env"
-  "$here/scripts/pg-cluster.sh" start "$pg_dir" "$pg_port" --tcp
-  local admin="postgresql://postgres@127.0.0.1:$pg_port/postgres"
-  psql -q "$admin" -c "CREATE DATABASE pelumo" >/dev/null
-  local db="postgresql://postgres@127.0.0.1:$pg_port/pelumo?connect_timeout=5"
+  local db
+  if [ "$sqlite" = 1 ]; then
+    [ "$instances" = 1 ] || { echo "deploy: --sqlite takes one instance" >&2; exit 1; }
+    db="$state/pelumo.sqlite"
+    : >"$state/deploy.env"
+  else
+    # The database: its own cluster, reached over loopback TCP like a database on another
+    # machine. Its folder is directly below /tmp: the "postgres" user must reach it when we run
+    # as root.
+    local pg_port pg_dir
+    pg_port=$(free_port)
+    pg_dir=$(mktemp -d /tmp/pelumo-pg-XXXXXX)
+    echo "PG_DIR=$pg_dir" >"$state/deploy.env"
+    "${db_pin[@]}" "$here/scripts/pg-cluster.sh" start "$pg_dir" "$pg_port" --tcp
+    psql -q "postgresql://postgres@127.0.0.1:$pg_port/postgres" -c "CREATE DATABASE pelumo" \
+      >/dev/null
+    db="postgresql://postgres@127.0.0.1:$pg_port/pelumo?connect_timeout=5"
+    echo "PG_PORT=$pg_port" >>"$state/deploy.env"
+  fi
   {
     echo "STATE_DIR=$state"
     echo "DB_URL='$db'"
-    echo "PG_PORT=$pg_port"
   } >>"$state/deploy.env"
 
   # The instances start together: the schema migrations run once among them.
@@ -159,7 +174,7 @@ CFG
     done
   } >"$state/haproxy.cfg"
   haproxy -c -q -f "$state/haproxy.cfg"
-  haproxy -f "$state/haproxy.cfg" -p "$state/haproxy.pid" -D </dev/null >"$state/haproxy.log" 2>&1
+  "${lb_pin[@]}" haproxy -f "$state/haproxy.cfg" -p "$state/haproxy.pid" -D </dev/null >"$state/haproxy.log" 2>&1
   {
     echo "HAPROXY_PID=$(cat "$state/haproxy.pid")"
     echo "BALANCER_URL=http://127.0.0.1:$lb_port/"
