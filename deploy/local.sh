@@ -22,6 +22,7 @@
 #   --dev-codes          start the instances with development codes (tests, local runs)
 #   --sqlite             one SQLite file in STATE_DIR instead of PostgreSQL (one instance only:
 #                        for comparisons)
+#   -- ARGS...           further options for every pelumo-server instance
 #
 # STATE_DIR/deploy.env (shell syntax) then names the balancer's URL (BALANCER_URL), the database
 # (DB_URL), each instance's port and process id (INSTANCE_PORTS, INSTANCE_PIDS) and the logs.
@@ -49,7 +50,7 @@ wait_listening() {
 start() {
   local state=$1; shift
   local instances=2 lb_port=8080 build="$here/build/release" content="" web="$here/server/web"
-  local threads=16 cpus=0 first_cpu=0 dev_codes=() db_pin=() lb_pin=() sqlite=0
+  local threads=16 cpus=0 first_cpu=0 dev_codes=() db_pin=() lb_pin=() sqlite=0 extra=()
   while [ $# -gt 0 ]; do
     case "$1" in
       --instances) instances=$2; shift 2 ;;
@@ -64,6 +65,7 @@ start() {
       --db-cpus) db_pin=(taskset -c "$2"); shift 2 ;;
       --balancer-cpus) lb_pin=(taskset -c "$2"); shift 2 ;;
       --sqlite) sqlite=1; shift ;;
+      --) shift; extra=("$@"); break ;;
       *) usage ;;
     esac
   done
@@ -114,7 +116,7 @@ start() {
       pin=(taskset -c "$from-$((from + cpus - 1))")
     fi
     "${pin[@]}" "$server" --listen 127.0.0.1:0 --db "$db" --content "$content" --web "$web" \
-      --threads "$threads" "${dev_codes[@]}" </dev/null >"$state/instance-$i.out" \
+      --threads "$threads" "${dev_codes[@]}" "${extra[@]}" </dev/null >"$state/instance-$i.out" \
       2>"$state/instance-$i.log" &
     pids+=("$!")
     outs+=("$state/instance-$i.out")
