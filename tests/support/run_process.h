@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace pelumo::testing {
 
 struct ProcessResult {
@@ -31,23 +33,6 @@ public:
 private:
     int pid_ = -1;
     int out_ = -1;
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `content` to a file in the folder and returns its path.
-    std::string write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
 };
 
 }  // namespace pelumo::testing

@@ -1,5 +1,6 @@
 // Test helpers for the asset system: packs written from a few in-memory assets, a frame loop to
-// run until a handle is done, a loopback HTTP server serving a folder, and temporary folders.
+// run until a handle is done, the test support's stub server serving a folder, and its temporary
+// folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "engine/assets/sha256.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
+#include "support/stub_server.h"
+#include "support/temp_dir.h"
 
 namespace pelumo::test {
 
@@ -72,49 +75,13 @@ inline Catalog write_pack(const fs::path& dir, const std::vector<TestBundle>& bu
     return catalog;
 }
 
-// A fresh folder below the system's temporary folder, removed again at the end.
-class TempDir {
+using testing::TempDir;
+
+// The stub server serving `root` under "/content/".
+class ContentServer : public testing::StubServer {
 public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("pelumo-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-// An HTTP server on a free loopback port serving `root` under "/content/".
-class ContentServer {
-public:
-    explicit ContentServer(const fs::path& root) {
-        server_.set_mount_point("/content", root.string());
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~ContentServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/content/" + path;
-    }
-    httplib::Server& http() { return server_; }
-
-private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
+    explicit ContentServer(const fs::path& root) { mount("/content", root); }
+    std::string url(const std::string& path) const { return StubServer::url("/content/" + path); }
 };
 
 // Runs frames of `loop` until `done()` holds; false when it never does. Never sleeps: worker

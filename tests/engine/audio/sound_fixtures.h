@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/sound_pool.h"
+#include "support/temp_dir.h"
 
 namespace pelumo::testing {
 
@@ -27,26 +28,7 @@ inline SoundPoolOptions headless_options(int sound_channels = 16) {
     return o;
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pelumo-audio-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = pelumo::testing::TempDir;
 
 enum class WavSamples { Int16, Float32 };
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
@@ -57,8 +58,8 @@ TEST(LogCapture, PositionsStayValidWhenOldLinesAreDropped) {
 
 TEST(LogFile, WritesOneLinePerMessageFromManyThreads) {
     Log::set_stderr(false);
-    const auto path = std::filesystem::temp_directory_path() / "pelumo_log_test.log";
-    std::filesystem::remove(path);
+    const pelumo::testing::TempDir dir;
+    const auto path = dir / "log_test.log";
     {
         auto sink = std::make_shared<FileSink>(path.string());
         ASSERT_TRUE(sink->ok());

@@ -70,11 +70,8 @@ TEST_F(HttpTest, RequestsInFlightTogetherEachGetTheirOwnReply) {
 }
 
 TEST_F(HttpTest, ServerDownIsANetworkError) {
-    std::string url;
-    {
-        TestServer gone;
-        url = gone.url("/anything");
-    }
+    RefusingPort gone;  // bound for the whole test, never listening
+    const std::string url = gone.url("/anything");
     Outcome o;
     client().post_form(url, {{"a", "1"}}, o.callback());
     const HttpResponse& r = wait(o);

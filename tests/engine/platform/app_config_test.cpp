@@ -4,13 +4,13 @@
 
 #include "engine/core/log.h"
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
 
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
 TEST(AppConfig, DefaultsPointAtTheReferenceServerOnLoopback) {
     AppConfig c;
@@ -27,7 +27,7 @@ TEST(AppConfig, DefaultsPointAtTheReferenceServerOnLoopback) {
 }
 
 TEST(AppConfig, FileOverridesAndUnknownKeysAreWarnedAbout) {
-    TempFolder dir;
+    TempDir dir;
     spit(dir / "pelumo.json", R"({
         "gateway_url": "https://gate.example.org:7774",
         "logic_url": "https://logic.example.org:9868/",
@@ -89,7 +89,7 @@ TEST(AppConfig, BadFilesGiveAClearError) {
 }
 
 TEST(AppConfig, ServerOptionPointsEveryAddressAtOneServer) {
-    TempFolder dir;
+    TempDir dir;
     spit(dir / "c.json", R"({"logic_url": "https://logic.example.org/", "ca_file": "/etc/ca.pem",
                              "version": "3.0.9"})");
     AppConfigResult r = load_app_config({(dir / "c.json").string(), "http://127.0.0.1:43210", ""});

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/network_reachability.h"
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
@@ -15,19 +15,19 @@ namespace {
 using testing::file_mode;
 using testing::slurp;
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
-Folders folders_in(const TempFolder& dir) {
+Folders folders_in(const TempDir& dir) {
     return {dir / "data", dir / "cache"};
 }
 
-Device make_device(const TempFolder& dir, AppConfig config = {}) {
+Device make_device(const TempDir& dir, AppConfig config = {}) {
     std::filesystem::create_directories(dir / "data");
     return Device(config, folders_in(dir), std::make_unique<HeadlessUrlOpener>());
 }
 
 TEST(Device, FactsComeFromTheConfiguration) {
-    TempFolder dir;
+    TempDir dir;
     AppConfig config;
     config.package_id = "org.example.reader";
     config.version = "2.3.45";
@@ -44,7 +44,7 @@ TEST(Device, FactsComeFromTheConfiguration) {
 }
 
 TEST(Device, IdIsMadeOnceAndKept) {
-    TempFolder dir, other;
+    TempDir dir, other;
     const std::string id = make_device(dir).device_id();
     ASSERT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -55,7 +55,7 @@ TEST(Device, IdIsMadeOnceAndKept) {
 }
 
 TEST(Device, DamagedIdFileIsReplaced) {
-    TempFolder dir;
+    TempDir dir;
     std::filesystem::create_directories(dir / "data");
     spit(dir / "data" / "device_id", "not an id");
     auto log = LogCapture::attach();
@@ -66,7 +66,7 @@ TEST(Device, DamagedIdFileIsReplaced) {
 }
 
 TEST(Device, IdThatCannotBeKeptIsStillGivenAndLogged) {
-    TempFolder dir;
+    TempDir dir;
     auto log = LogCapture::attach();
     // The data folder does not exist, so nothing can be written there.
     Device d(AppConfig{}, folders_in(dir), nullptr);
@@ -75,7 +75,7 @@ TEST(Device, IdThatCannotBeKeptIsStillGivenAndLogged) {
 }
 
 TEST(Device, QuitGoesThroughTheInstalledHandler) {
-    TempFolder dir;
+    TempDir dir;
     Device d = make_device(dir);
     auto log = LogCapture::attach();
     d.quit();
@@ -87,7 +87,7 @@ TEST(Device, QuitGoesThroughTheInstalledHandler) {
 }
 
 TEST(Device, OpensOnlyAllowedAddressesHeadless) {
-    TempFolder dir;
+    TempDir dir;
     Device d = make_device(dir);
     auto log = LogCapture::attach();
     EXPECT_TRUE(d.open_url("https://127.0.0.1:8080/web/privacy.html?uid=7&token=s3cr3t"));
@@ -131,12 +131,12 @@ TEST(NetworkReachability, CountsOnlyInterfacesThatCanCarryTraffic) {
 }
 
 TEST(NetworkReachability, LoopbackCountsWhenEveryServerIsLocal) {
-    TempFolder dir;
+    TempDir dir;
     EXPECT_TRUE(make_device(dir).network_reachable());  // the defaults are on loopback
 }
 
 TEST(Folders, FollowTheDesktopConventions) {
-    TempFolder dir;
+    TempDir dir;
     const std::string root = dir.path().string();
     struct Case {
         std::map<std::string, std::string> env;
@@ -177,7 +177,7 @@ TEST(Folders, FollowTheDesktopConventions) {
 }
 
 TEST(Folders, ProblemsAreReportedNotIgnored) {
-    TempFolder dir;
+    TempDir dir;
     spit(dir / "file", "x");
     FoldersResult r = prepare_folders({(dir / "file").string(), (dir / "cache").string()});
     EXPECT_FALSE(r.folders);

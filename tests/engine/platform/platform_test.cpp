@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
 
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
-PlatformOptions options_in(const TempFolder& dir) {
+PlatformOptions options_in(const TempDir& dir) {
     PlatformOptions o;
     o.folders = {(dir / "data").string(), (dir / "cache").string()};
     o.headless = true;
@@ -19,7 +19,7 @@ PlatformOptions options_in(const TempFolder& dir) {
 }
 
 TEST(Platform, OpensEverythingInTheGivenFoldersAndKeepsIt) {
-    TempFolder dir;
+    TempDir dir;
     std::string error;
     std::string id;
     {
@@ -45,7 +45,7 @@ TEST(Platform, OpensEverythingInTheGivenFoldersAndKeepsIt) {
 }
 
 TEST(Platform, ConfigurationAndServerReachTheDevice) {
-    TempFolder dir;
+    TempDir dir;
     spit(dir / "c.json", R"({"package_id": "org.example.reader", "version": "2.0.7"})");
     PlatformOptions o = options_in(dir);
     o.config = {(dir / "c.json").string(), "http://127.0.0.1:5555", ""};
@@ -58,7 +58,7 @@ TEST(Platform, ConfigurationAndServerReachTheDevice) {
 }
 
 TEST(Platform, BadConfigurationIsAnErrorForTheUser) {
-    TempFolder dir;
+    TempDir dir;
     spit(dir / "c.json", "{ not json");
     PlatformOptions o = options_in(dir);
     o.config.config_file = (dir / "c.json").string();
@@ -75,7 +75,7 @@ namespace pelumo {
 namespace {
 
 TEST(Platform, CredentialsInThePlainSettingsMoveToTheSecretStore) {
-    testing::TempFolder dir;
+    testing::TempDir dir;
     const auto settings_file = dir / "settings.json";
     {
         StoredSettings settings(settings_file);
@@ -98,7 +98,7 @@ TEST(Platform, CredentialsInThePlainSettingsMoveToTheSecretStore) {
 }
 
 TEST(Platform, ACredentialIsNotDroppedWhenTheSecretStoreCannotTakeIt) {
-    testing::TempFolder dir;
+    testing::TempDir dir;
     testing::spit(dir / "secrets.key", std::string(32, 'k'));
     std::filesystem::permissions(dir / "secrets.key", std::filesystem::perms(0644));
     StoredSettings settings(dir / "settings.json");

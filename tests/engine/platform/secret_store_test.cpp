@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using testing::file_mode;
 using testing::slurp;
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
 constexpr const char* kGateToken = "gate-3f9a1c7e5b2d4a6f8e0c1b3d5f7a9e2c";
 constexpr const char* kLogicToken = "logic-Zx8Qw3Er5Ty7Ui9Op1As2Df4Gh6Jk";
@@ -43,7 +43,7 @@ protected:
         }
     }
 
-    TempFolder dir_;
+    TempDir dir_;
     std::shared_ptr<LogCapture> log_ = LogCapture::attach();
 };
 

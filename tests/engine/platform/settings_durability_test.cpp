@@ -13,7 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/stored_settings.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
@@ -93,7 +93,7 @@ void wait_for_save_activity(const std::filesystem::path& dir, const std::filesys
 }
 
 TEST(StoredSettingsDurability, KillDuringSaveLeavesOldOrNewContent) {
-    testing::TempFolder dir;
+    testing::TempDir dir;
     const auto file = dir / "settings.json";
     int on_disk = 0;  // the generation the file held after the previous kill
     for (int round = 0; round < 40; ++round) {

@@ -12,17 +12,17 @@
 
 #include "engine/core/log.h"
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
 
 using testing::slurp;
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
 TEST(StoredSettings, ValuesSurviveSaveAndReopen) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     {
         StoredSettings s(file);
@@ -60,7 +60,7 @@ TEST(StoredSettings, FloatsComeBackBitForBit) {
                            std::numeric_limits<float>::max(),
                            -std::numeric_limits<float>::max(),
                            std::nextafter(1.0f, 2.0f)};
-    TempFolder dir;
+    TempDir dir;
     {
         StoredSettings s(dir / "settings.json");
         for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -77,7 +77,7 @@ TEST(StoredSettings, FloatsComeBackBitForBit) {
 }
 
 TEST(StoredSettings, EachKeyHasOneKind) {
-    TempFolder dir;
+    TempDir dir;
     StoredSettings s(dir / "settings.json");
     ASSERT_TRUE(s.set_string("k", "0.75"));
     EXPECT_EQ(s.get_float("k", 1.5f), 1.5f);  // a string is not read as a number
@@ -93,7 +93,7 @@ TEST(StoredSettings, EachKeyHasOneKind) {
 }
 
 TEST(StoredSettings, RemoveAndClearAreSaved) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     {
         StoredSettings s(file);
@@ -117,7 +117,7 @@ TEST(StoredSettings, RemoveAndClearAreSaved) {
 }
 
 TEST(StoredSettings, UnsavedChangesAreNotOnDisk) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     {
         StoredSettings s(file);
@@ -131,7 +131,7 @@ TEST(StoredSettings, UnsavedChangesAreNotOnDisk) {
 }
 
 TEST(StoredSettings, RefusesWhatTheFileCannotHold) {
-    TempFolder dir;
+    TempDir dir;
     auto log = LogCapture::attach();
     StoredSettings s(dir / "settings.json");
     EXPECT_FALSE(s.set_float("nan", std::nanf("")));
@@ -144,7 +144,7 @@ TEST(StoredSettings, RefusesWhatTheFileCannotHold) {
 }
 
 TEST(StoredSettings, FailedSaveKeepsTheOldFileAndSaysSo) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     StoredSettings s(file);
     s.set_string("a", "old");
@@ -182,7 +182,7 @@ struct CorruptCase {
 class StoredSettingsCorrupt : public ::testing::TestWithParam<CorruptCase> {};
 
 TEST_P(StoredSettingsCorrupt, IsSetAsideAndDefaultsAreUsed) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     spit(file, GetParam().content);
     auto log = LogCapture::attach();
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredSettings, LeftoverTemporaryFilesAreCleanedAtOpen) {
-    TempFolder dir;
+    TempDir dir;
     const auto file = dir / "settings.json";
     spit(dir / "settings.json.tmp-abc123", "{\"strings\":");
     spit(dir / "other.tmp-abc123", "keep");

@@ -4,14 +4,14 @@
 
 #include "engine/core/log.h"
 #include "file_helpers.h"
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace pelumo {
 namespace {
 
 using testing::slurp;
 using testing::spit;
-using testing::TempFolder;
+using testing::TempDir;
 
 TEST(UrlOpener, OnlyWebMailAndPhoneAddressesAreOpenable) {
     const std::pair<const char*, const char*> cases[] = {
@@ -55,7 +55,7 @@ protected:
     }
     std::string args() const { return slurp(program_.string() + ".args"); }
 
-    TempFolder dir_;
+    TempDir dir_;
     std::filesystem::path program_ = dir_ / "fake-open";
 };
 

@@ -31,6 +31,7 @@
 #include "logic/ui/ui_panel_manager.h"
 #include "logic/ui/ui_view_manager.h"
 #include "support/logic_context.h"
+#include "support/temp_dir.h"
 
 namespace pelumo::logic_test {
 
@@ -76,11 +77,10 @@ inline void WritePack(const fs::path& dir, const std::vector<PackAsset>& assets)
 
 class LogicFixture : public ::testing::Test {
 protected:
-    static inline int folderCounter = 0;
-
     FrameLoop loop{0.02};
     Scene scene{&loop};
-    fs::path temp;
+    testing::TempDir tempDir;
+    const fs::path temp = tempDir.path();
     std::unique_ptr<Platform> platform;
     std::unique_ptr<AssetSystem> assets;
     std::shared_ptr<LogCapture> log;
@@ -91,10 +91,6 @@ protected:
     void SetUp() override {
         register_controls();
         log = LogCapture::attach();
-        temp = fs::temp_directory_path() / ("pelumo-logic-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(folderCounter++));
-        fs::remove_all(temp);
-        fs::create_directories(temp);
         PlatformOptions options;
         options.folders = {(temp / "data").string(), (temp / "cache").string()};
         options.headless = true;
@@ -113,8 +109,6 @@ protected:
         }
         Services::clear();
         assets.reset();
-        std::error_code ec;
-        fs::remove_all(temp, ec);
     }
 
     // The scene's "UI" root with its four layer roots, in drawing order.

@@ -50,7 +50,7 @@ protected:
         return env.pump([&] { return trace.events.size() >= events; });
     }
 
-    StubServer stub;
+    StubServer stub{StubServer::Posts::Canned};
     NetEnv env{stub.url()};
     std::shared_ptr<pelumo::LogCapture> log;
     Trace trace;
@@ -267,7 +267,8 @@ TEST_F(NetManagerStubTest, UploadCarriesThePhoneAsUserIdAndTheBearerToken) {
 }
 
 TEST(NetManagerNoServer, NetworkErrorShowsTheDialogAndReportsFalse) {
-    NetEnv env("http://127.0.0.1:" + std::to_string(pelumo::testing::closed_loopback_port()));
+    pelumo::testing::RefusingPort nothing;  // bound for the whole test, never listening
+    NetEnv env(nothing.url(""));
     Trace trace;
     trace.attach();
     NetManager::instance()->SendGateVcode("13800000000", trace.callback());
@@ -293,7 +294,7 @@ protected:
     srv::Fixture fixture;
     srv::FakeClock clock;
     srv::LiveServer server{fixture.options(), clock.clock()};
-    StubServer stub;
+    StubServer stub{StubServer::Posts::Canned};
     NetEnv env{stub.url()};
     std::shared_ptr<pelumo::LogCapture> log = pelumo::LogCapture::attach();
     NetManager& net = *NetManager::instance();

@@ -18,40 +18,10 @@
 #include "engine/core/frame_loop.h"
 #include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
-#include "tests/server/harness.h"
+#include "support/stub_server.h"
+#include "support/temp_dir.h"
 
 namespace pelumo::testing {
-
-struct SeenRequest {
-    std::string path;
-    std::string body;
-    std::string content_type;
-    std::string authorization;
-};
-
-// An HTTP server on a free loopback port. A canned reply for a path answers the next request to
-// it; without one the request goes on to `upstream` (when set), else 404.
-class StubServer {
-public:
-    StubServer();
-    ~StubServer();
-    int port() const { return port_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    void reply(const std::string& path, int status, std::string body);
-    void forward_to(int upstream_port) { upstream_port_ = upstream_port; }
-    std::vector<SeenRequest> seen() const;
-
-private:
-    void handle(const httplib::Request& req, httplib::Response& res);
-
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    int upstream_port_ = 0;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::deque<std::pair<int, std::string>>> canned_;
-    std::vector<SeenRequest> seen_;
-};
 
 // A platform (data folder in a temporary directory, every server at `server_url`), the frame loop
 // with dt 0.02 and an HTTP client, installed as the run's services while it lives.
@@ -68,7 +38,7 @@ public:
     void run(int frames);
 
 private:
-    pelumo::server::testing::TempDir dir_;
+    TempDir dir_;
     std::filesystem::path data_;
     FrameLoop loop_{0.02};
     std::unique_ptr<Platform> platform_;
@@ -79,8 +49,6 @@ private:
 std::vector<std::string> form_names(const std::string& body);
 // The value of field `name` in a URL-encoded form body (decoded), "" when absent.
 std::string form_value(const std::string& body, const std::string& name);
-// A loopback port nothing listens on.
-int closed_loopback_port();
 std::string read_text(const std::filesystem::path& file);
 
 }  // namespace pelumo::testing

@@ -1,11 +1,8 @@
 // A class's content downloaded from a content host on loopback: the hall waits, downloads with
-// its percentage rising, answers a second tap with a wait, ends ready; with the host gone the
-// download fails with its dialog, the class waits again, and a later tap succeeds.
-#include <httplib.h>
-
-#include <thread>
-
+// its percentage rising, answers a second tap with a wait, ends ready; with the host cutting its
+// answers off the download fails with its dialog, the class waits again, and a later tap succeeds.
 #include "logic/assets/dynamic_source_manager.h"
+#include "support/stub_server.h"
 
 #include "hall_fixture.h"
 
@@ -14,31 +11,9 @@ namespace {
 
 namespace ResStatus = Hotfix::Data::ResStatus;
 
-// Serves the built sample pack under /content/ on a free loopback port.
-class ContentHost {
-public:
-    explicit ContentHost(int port = 0) {
-        server_.set_mount_point("/content", pelumo::logic_test::SamplePack().string());
-        port_ = port ? (server_.bind_to_port("127.0.0.1", port) ? port : -1)
-                     : server_.bind_to_any_port("127.0.0.1");
-        // Connections wait in the bound socket's queue until the thread accepts them.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~ContentHost() {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
-};
-
 class Download : public HallFixture {
 protected:
-    std::unique_ptr<ContentHost> host;
+    std::unique_ptr<pelumo::testing::StubServer> host;
     std::vector<float> progress;
     Callback<int, float> onProgress = Callback<int, float>::From([this](int id, float p) {
         if (id == 1001)
@@ -49,7 +24,8 @@ protected:
         HallFixture::SetUp();
         if (!fs::exists(pelumo::logic_test::SamplePack() / "catalog.json"))
             GTEST_SKIP() << "the sample pack is not built";
-        host = std::make_unique<ContentHost>();
+        host = std::make_unique<pelumo::testing::StubServer>();
+        host->mount("/content", pelumo::logic_test::SamplePack());
         ASSERT_GT(host->port(), 0);
         pelumo::AssetSystemConfig config;
         config.builtin_dir = fs::path(PELUMO_BINARY_DIR) / "builtin-content";
@@ -94,9 +70,8 @@ TEST_F(Download, AClassNotOnTheDeviceDownloadsWithItsProgressAndAFailedOneCanBeR
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(StatusShown(*item), "Wait");
 
-    // The host goes: the download fails, the class waits again.
-    const int port = host->port();
-    host.reset();
+    // The host cuts its answers off: the download fails, the class waits again.
+    host->set_cut_off(true);
     hall.OnSelectClassByID(1001);
     EXPECT_EQ(Info(1001)->ResStatus, ResStatus::Downloading);
     EXPECT_EQ(StatusShown(*item), "DownLoading");
@@ -108,8 +83,7 @@ TEST_F(Download, AClassNotOnTheDeviceDownloadsWithItsProgressAndAFailedOneCanBeR
     // Back again: a tap downloads it, a second tap meanwhile is asked to wait.
     messages.clear();
     progress.clear();
-    host = std::make_unique<ContentHost>(port);
-    ASSERT_EQ(host->port(), port);
+    host->set_cut_off(false);
     hall.OnSelectClassByID(1001);
     hall.OnSelectClassByID(1001);
     EXPECT_EQ(messages, std::vector<std::string>{"请等待下载完成"});

@@ -4,7 +4,7 @@ buttons, item card, status markers, progress bar, navigation, system buttons, se
 sliders). Plain shapes, no dependencies beyond the standard library. The hall's music "bgm1.ogg"
 beside it was made with sox (a plucked pentatonic phrase).
 
-    python3 tests/logic/hall/readhall/make_hall_art.py content/course/hall
+    python3 tools/art/make_hall_art.py content/course/hall
 """
 import json
 import math

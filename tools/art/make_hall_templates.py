@@ -2,7 +2,7 @@
 """Writes the reading hall's templates "ReadHall" (with the item templates of both lists) and
 "Settings" into content/course/ui/. Sprites are those of the atlas "HallArt" (make_hall_art.py).
 
-    python3 tests/logic/hall/readhall/make_hall_templates.py content/course/ui
+    python3 tools/art/make_hall_templates.py content/course/ui
 """
 import sys
 import json
