@@ -8,11 +8,7 @@
 // the plain settings. Screenshots go to <build>/test-output/signin/.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,11 +18,13 @@
 
 #include "engine/platform/platform.h"
 #include "support/run_process.h"
+#include "support/scripted_app.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pelumo::testing::BackgroundProcess;
+using pelumo::testing::ScriptedApp;
 using pelumo::testing::TempDir;
 
 const fs::path kBin = fs::path(PELUMO_BINARY_DIR) / "bin";
@@ -41,89 +39,6 @@ std::string ReadAll(const fs::path& file) {
     text << in.rdbuf();
     return text.str();
 }
-
-// The app reading its script from a pipe, so the test can add commands while it runs (the code
-// of the text message exists only once the app asked for it). Its output is read line by line.
-class ScriptedApp {
-public:
-    explicit ScriptedApp(const std::vector<std::string>& argv) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~ScriptedApp() {
-        if (to_ >= 0)
-            close(to_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (from_ >= 0)
-            close(from_);
-    }
-    void Send(const std::string& lines) {
-        const std::string text = lines.back() == '\n' ? lines : lines + "\n";
-        EXPECT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // Reads output until a line contains `text`; false when the app ends or says nothing for two
-    // minutes first. Everything read is kept in output().
-    bool ReadUntil(const std::string& text) {
-        for (;;) {
-            const auto nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                const std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                output_ += line + "\n";
-                if (line.find(text) != std::string::npos)
-                    return true;
-                continue;
-            }
-            pollfd p{from_, POLLIN, 0};
-            if (poll(&p, 1, 120000) <= 0)
-                return false;
-            char chunk[4096];
-            const ssize_t n = read(from_, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    // Ends the script and waits for the app; its exit code.
-    int Finish() {
-        close(to_);
-        to_ = -1;
-        ReadUntil("\x01never printed");
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& output() const { return output_; }
-
-private:
-    int pid_ = -1;
-    int to_ = -1;
-    int from_ = -1;
-    std::string buffer_;
-    std::string output_;
-};
 
 class SigninRun : public ::testing::Test {
 protected:
