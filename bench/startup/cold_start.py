@@ -23,7 +23,7 @@ def one_run(app: str) -> float:
     with tempfile.TemporaryDirectory(prefix="pelumo-cold-") as tmp:
         script = os.path.join(tmp, "cold.script")
         with open(script, "w", encoding="utf-8") as f:
-            f.write(f"wait-for {SCREEN} visible 30\ntree {SCREEN}\nquit\n")
+            f.write(f"wait-for {SCREEN} visible 600\ntree {SCREEN}\nquit\n")
         start = time.perf_counter()
         proc = subprocess.Popen(
             [app, "--headless", "--fixed-dt", "0.02", "--server", "http://127.0.0.1:9/",

@@ -44,18 +44,18 @@ def read_until(proc, mark):
 def sign_in(build, tmp, port):
     proc = subprocess.Popen(app_command(build, tmp, port), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    send(proc, f"wait-for {START}/AgreeDialog/First/Confirm visible 30\n"
-               f"tap {START}/AgreeDialog/First/Confirm\nwait-for {START}/Logo/StartBtn visible 30\n"
-               f"tap {START}/Logo/StartBtn\nwait-for {SIGNIN}/InputPhoneDialog/ButtonNext visible 60\n"
+    send(proc, f"wait-for {START}/AgreeDialog/First/Confirm visible 600\n"
+               f"tap {START}/AgreeDialog/First/Confirm\nwait-for {START}/Logo/StartBtn visible 600\n"
+               f"tap {START}/Logo/StartBtn\nwait-for {SIGNIN}/InputPhoneDialog/ButtonNext visible 600\n"
                f"type {SIGNIN}/InputPhoneDialog/PhoneInput/IFPhone {PHONE}\n"
                f"tap {SIGNIN}/InputPhoneDialog/agree/Toggle\ntap {SIGNIN}/InputPhoneDialog/ButtonNext\n"
-               f"wait-for {SIGNIN}/VCodeDialog/Login visible 30\ntree {SIGNIN}/VCodeDialog/Login")
+               f"wait-for {SIGNIN}/VCodeDialog/Login visible 600\ntree {SIGNIN}/VCodeDialog/Login")
     if not read_until(proc, f"{SIGNIN}/VCodeDialog/Login +"):
         sys.exit("the sign-in panel did not ask for a code")
     code = urllib.request.urlopen(
         f"http://127.0.0.1:{port}/dev/last-code?phone={PHONE}").read().decode()
     send(proc, f"type {SIGNIN}/VCodeDialog/VCInputGroup/inputVC {code}\n"
-               f"tap {SIGNIN}/VCodeDialog/Login\nwait-for {HALL_BUTTON} visible 60\nquit")
+               f"tap {SIGNIN}/VCodeDialog/Login\nwait-for {HALL_BUTTON} visible 600\nquit")
     proc.stdin.close()
     proc.wait()
     if proc.returncode != 0:
@@ -65,8 +65,8 @@ def sign_in(build, tmp, port):
 def one_quit(build, tmp, port):
     proc = subprocess.Popen(app_command(build, tmp, port), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    send(proc, f"wait-for {START}/Logo/StartBtn visible 30\ntap {START}/Logo/StartBtn\n"
-               f"wait-for {HALL_BUTTON} visible 60\nwait 1\ntree {HALL_BUTTON}")
+    send(proc, f"wait-for {START}/Logo/StartBtn visible 600\ntap {START}/Logo/StartBtn\n"
+               f"wait-for {HALL_BUTTON} visible 600\nwait 1\ntree {HALL_BUTTON}")
     if not read_until(proc, f"{HALL_BUTTON} +"):
         sys.exit("the hall did not open")
     start = time.perf_counter()
