@@ -3,7 +3,9 @@
 // page covers the screen. "CaptureIntoPages" is the capture of the screen into the book's pages;
 // "TurnFrame" one drawn frame in the middle of a turn (the fold moving along the automatic path),
 // waiting for the drawing to finish but not reading the picture back; its median per frame is
-// reported as the counter median_ms.
+// reported as the counter median_ms. "HighlightTiming" is the page view's per-frame work while a
+// 96-character page is read: the character timing and, when one is due, the text with the
+// character in red.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "logic/study/chapters/qlqs/qlqs_content_view.h"
 #include "logic/ui/book_panel.h"
 
 namespace pelumo {
@@ -159,6 +162,47 @@ void BM_RestFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RestFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_HighlightTiming(benchmark::State& state) {
+    Reading& r = reading();
+    if (!r.ok) {
+        state.SkipWithError("no headless display or no book template");
+        return;
+    }
+    auto t = Template::parse(R"({"name": "Content", "children": [
+        {"name": "SingleText", "rect": {"size": [900, 600]}, "components": [{"type": "Text"}]}]})",
+                             "Content");
+    SceneObject* canvas = r.scene.find("Canvas");
+    Hotfix::UI::QlqsContentView view(t->instantiate(r.scene, canvas));
+    view.Init();
+    std::string page;
+    std::vector<SubtitleBlock> subs;
+    const char* lines[] = {"床前明月光，", "疑是地上霜。", "举头望明月，", "低头思故乡。"};
+    for (int i = 0; i < 16; ++i) {
+        page += lines[i % 4];
+        if (i % 2)
+            page += "\n";
+        subs.push_back(SubtitleBlock{i + 1, i * 1.5, i * 1.5 + 1.4, lines[i % 4]});
+    }
+    view.UpdateArticleText(0, page);
+    view.curShowString = page;
+    r.loop.run_frame();  // a frame time of 0.02 s for each Update
+    std::int64_t lit = 0;
+    for (auto _ : state) {
+        if (!view.bShow) {
+            view.wordshowList = Hotfix::Data::CaculateWordTimeArray(subs);
+            view.caculateTime = 0;
+            view.bShow = true;
+        }
+        const std::size_t before = view.wordshowList.size();
+        view.Update();
+        lit += static_cast<std::int64_t>(before - view.wordshowList.size());
+    }
+    state.counters["lit_per_frame"] =
+        benchmark::Counter(static_cast<double>(lit) / static_cast<double>(state.iterations()));
+    view.DestroyImmediately();
+}
+BENCHMARK(BM_HighlightTiming)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace pelumo
