@@ -437,6 +437,7 @@ void BookPanel::FlipRightPage() {
     if (isFlipping || currentPage >= TotalPageCount())
         return;
     isFlipping = true;
+    pelumo::Log::info("book: turning the right page " + std::to_string(currentPage));
     const pelumo::CurlPath path =
         pelumo::curl_auto_path(frame(), FlipType::RightToLeft, PageFlipTime, AnimationFramesCount);
     DragRightPageToPoint(path.start);
@@ -452,6 +453,7 @@ void BookPanel::FlipLeftPage() {
     if (isFlipping || currentPage <= 0)
         return;
     isFlipping = true;
+    pelumo::Log::info("book: turning the left page " + std::to_string(currentPage));
     const pelumo::CurlPath path =
         pelumo::curl_auto_path(frame(), FlipType::LeftToRight, PageFlipTime, AnimationFramesCount);
     DragLeftPageToPoint(path.start);
