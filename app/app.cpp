@@ -82,7 +82,6 @@ struct App::Parts {
         if (host)
             host->close();
         Services::clear();
-        host.reset();
         events.reset();
         display.reset();
         tweens.reset();
@@ -92,6 +91,8 @@ struct App::Parts {
         microphone.reset();
         sound.reset();
         loop.reset();
+        // The host last: it keeps a loaded code module until nothing made by it is left.
+        host.reset();
         if (log_file)
             Log::remove_sink(log_file);
     }
@@ -117,7 +118,8 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
 
     PlatformOptions po;
     po.folders = {options.data_dir, options.cache_dir};
-    po.config = {options.config_file, options.server, options.ca_file};
+    po.config = {options.config_file, options.server, options.ca_file, options.code_loading,
+                 options.module_key};
     po.headless = options.headless;
     p->platform = Platform::open(po, error);
     if (!p->platform)

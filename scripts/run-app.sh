@@ -34,6 +34,11 @@ done
 echo "reference server on https://127.0.0.1:$port/ (log: $server_log)" >&2
 
 common=(--server "https://127.0.0.1:$port/" --ca-file "$run_dir/tls/ca.pem")
+# The logic comes as the signed code module of the content pack, checked with the build's key;
+# PELUMO_CODE_LOADING=linked runs the logic linked into the app instead.
+if [ "${PELUMO_CODE_LOADING:-module}" = module ] && [ -s "$build/signing/dev.key.pub" ]; then
+  common+=(--code-loading module --module-key "$(cat "$build/signing/dev.key.pub")")
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$app" "${common[@]}" "$@"
   exit $?

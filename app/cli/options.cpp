@@ -22,6 +22,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     cli.add_option("--server", o.server, "point every base address at one reference server URL");
     cli.add_option("--ca-file", o.ca_file, "CA certificates for verifying TLS peers")
         ->check(CLI::ExistingFile);
+    cli.add_option("--code-loading", o.code_loading,
+                   "run the logic linked into the app, or load it as a downloaded code module")
+        ->check(CLI::IsMember({"linked", "module"}));
+    cli.add_option("--module-key", o.module_key,
+                   "the Ed25519 public key (64 hex digits) a code module must be signed with");
     cli.add_option("--log", o.log_file, "also write the log to FILE");
     cli.add_option("--microphone", o.microphone,
                    "the microphone hears FILE (raw 32-bit float mono 44100 Hz samples); sound "
@@ -29,7 +34,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         ->check(CLI::ExistingFile);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
-    if (!reversed.empty()) reversed.pop_back();  // the program name
+    if (!reversed.empty())
+        reversed.pop_back();  // the program name
     ParsedOptions out;
     try {
         cli.parse(reversed);
@@ -41,7 +47,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         out.message = std::string(e.what()) + "\nRun with --help for the options.";
         return out;
     }
-    if (dt->count() > 0) o.fixed_dt = fixed_dt;
+    if (dt->count() > 0)
+        o.fixed_dt = fixed_dt;
     out.options = std::move(o);
     return out;
 }

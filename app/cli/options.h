@@ -18,6 +18,8 @@ struct Options {
     std::string config_file;
     std::string server;
     std::string ca_file;
+    std::string code_loading;  // "linked" or "module"; empty: the configuration's
+    std::string module_key;    // the code module's public key; empty: the configuration's
     std::string log_file;
     // Raw 32-bit float mono 44100 Hz samples that the microphone hears (SDL's disk driver).
     std::string microphone;

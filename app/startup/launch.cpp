@@ -5,6 +5,7 @@
 #include "app/startup/local_launch.h"
 #include "app/startup/when_done.h"
 #include "engine/assets/asset_system.h"
+#include "engine/assets/asset_types.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/runtime/logic_host.h"
@@ -107,21 +108,86 @@ void Launch::PrepareEndAndStart() {
         Log::warn("Launch: the logic has already been started; ignored");
         return;
     }
-    if (HotCodeLoadMethod == AssetLoadMethod::StreamingAsset) {
-        // Loading the logic as a downloaded code module is not part of this app yet: say so and
-        // hand nothing over, rather than start the linked logic in its place.
-        Log::error(
-            "Launch: loading the logic as a code module is not available in this build; the "
-            "logic does not start");
-        return;
-    }
     pelumo::LogicHost* host = Host();
     if (!host) {
         Log::error("Launch: no program hosts the logic; the logic does not start");
         return;
     }
     logic_started_ = true;
-    host->adopt(Hotfix::HotfixLaunch::Start(false));
+    if (HotCodeLoadMethod == AssetLoadMethod::StreamingAsset) {
+        if (pelumo::FrameLoop* loop = loop_ ? loop_ : pelumo::FrameLoop::current()) {
+            load_routine_ = loop->routines().start(LoadHotCodes());
+            return;
+        }
+        FallBack("there is no frame loop to fetch it in");
+        return;
+    }
+    StartLinked();
+}
+
+void Launch::StartLinked() {
+    if (pelumo::LogicHost* host = Host())
+        host->adopt(Hotfix::HotfixLaunch::Start(false));
+}
+
+void Launch::FallBack(const std::string& cause) {
+    Log::error("Launch: the code module is not used: " + cause + "; starting the linked logic");
+    StartLinked();
+}
+
+pelumo::Routine Launch::LoadHotCodes() {
+    auto* assets = pelumo::Services::get().assets;
+    if (!assets) {
+        FallBack("there is no asset system to fetch it with");
+        co_return;
+    }
+    Log::warn("加载热更代码");
+    if (LocalLaunch* screen = LocalLauncher())
+        screen->UpdateLoadingPercent(0);
+    // The signature first: it is small, and the module's own download drives the bar.
+    auto sig = assets->load_asset<pelumo::TextAsset>(std::string(kModuleSignatureAddress));
+    co_await pelumo::WaitFor{sig};
+    std::shared_ptr<pelumo::TextAsset> signature = sig.succeeded() ? sig.result() : nullptr;
+    const std::string sig_error = sig.error();
+    sig.release();
+    if (!signature) {
+        FallBack("its signature did not load: " + sig_error);
+        co_return;
+    }
+    auto dll = assets->load_asset<pelumo::TextAsset>(std::string(kModuleAddress));
+    while (!dll.is_done()) {
+        if (LocalLaunch* screen = LocalLauncher())
+            screen->UpdateLoadingPercent(dll.percent_complete());
+        co_await pelumo::NextFrame{};
+    }
+    if (LocalLaunch* screen = LocalLauncher())
+        screen->UpdateLoadingPercent(1);
+    std::shared_ptr<pelumo::TextAsset> module = dll.succeeded() ? dll.result() : nullptr;
+    const std::string dll_error = dll.error();
+    dll.release();
+    if (!module) {
+        FallBack("it did not download: " + dll_error);
+        co_return;
+    }
+    OnLoadDll(*module, *signature);
+}
+
+void Launch::OnLoadDll(const pelumo::TextAsset& t, const pelumo::TextAsset& signature) {
+    auto* platform = pelumo::Services::get().platform;
+    const std::string key = platform ? platform->config().module_public_key : std::string();
+    std::string why;
+    if (!hot_code_.LoadHotCodeModule([this] { OnHotCodeInitialized(); }, t.bytes(),
+                                     signature.bytes(), key, why))
+        FallBack(why);
+}
+
+void Launch::OnHotCodeInitialized() {
+    pelumo::LogicHost* host = Host();
+    if (!host)
+        return;
+    // The host keeps the module for the rest of the run; the logic it makes goes first.
+    host->keep_code(hot_code_.appdomain.module);
+    host->adopt(std::unique_ptr<pelumo::LogicInstance>(hot_code_.appdomain.entry->start(true)));
 }
 
 pelumo::LogicHost* Launch::Host() {
@@ -160,6 +226,8 @@ void Launch::on_destroy() {
     if (loop_ && quit_hook_)
         loop_->remove_hook(quit_hook_);
     quit_hook_ = 0;
+    load_routine_.stop();
+    hot_code_.Dispose();
     if (pelumo::LogicHost* host = Host())
         host->remove_start_screen_action = nullptr;
     start_screen_template_.release();

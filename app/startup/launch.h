@@ -8,16 +8,20 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/startup/asset_load_method.h"
+#include "app/startup/hot_code_help.h"
 #include "engine/assets/asset_handle.h"
 #include "engine/core/frame_loop.h"
+#include "engine/core/routine.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 
 namespace pelumo {
 class LogicHost;
+class TextAsset;
 class Scene;
 class Template;
 }  // namespace pelumo
@@ -42,6 +46,11 @@ public:
     bool logic_started() const { return logic_started_; }
     // The start screen while it exists, or null.
     LocalLaunch* LocalLauncher() const { return local_launcher_.get(); }
+    // Where the code module and its detached signature are in the content.
+    static constexpr std::string_view kModuleAddress = "Assets/HotRes/Code/hotfix.bytes";
+    static constexpr std::string_view kModuleSignatureAddress =
+        "Assets/HotRes/Code/hotfix.bytes.sig";
+
     // The first Launch of `scene`, or null.
     static Launch* Find(const pelumo::Scene& scene);
 
@@ -60,10 +69,19 @@ private:
     void OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& handle);
 
     static pelumo::LogicHost* Host();
+    void StartLinked();
+    // Says why the module is not used and starts the linked logic instead.
+    void FallBack(const std::string& cause);
+    // Fetches the signature, then the module with the bar following its download; loads it.
+    pelumo::Routine LoadHotCodes();
+    void OnLoadDll(const pelumo::TextAsset& t, const pelumo::TextAsset& signature);
+    void OnHotCodeInitialized();
     void RemoveStartScreen();
 
     pelumo::AssetHandle<pelumo::Template> start_screen_template_;
     pelumo::Ref<LocalLaunch> local_launcher_;
+    pelumo::RoutineHandle load_routine_;
+    Tool::HotCodeHelp hot_code_;
     pelumo::FrameLoop::HookId quit_hook_ = 0;
     pelumo::FrameLoop* loop_ = nullptr;
     bool logic_started_ = false;

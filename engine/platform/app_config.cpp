@@ -226,6 +226,14 @@ AppConfigResult load_app_config(const ConfigChoice& choice) {
     }
     if (!choice.ca_file.empty())
         result.config->ca_file = choice.ca_file;
+    if (choice.code_loading == "linked")
+        result.config->code_loading = CodeLoading::Linked;
+    else if (choice.code_loading == "module")
+        result.config->code_loading = CodeLoading::Module;
+    else if (!choice.code_loading.empty())
+        return {std::nullopt, "--code-loading takes linked or module, not " + choice.code_loading};
+    if (!choice.module_public_key.empty())
+        result.config->module_public_key = choice.module_public_key;
     return result;
 }
 

@@ -52,6 +52,9 @@ public:
     // Takes ownership of the logic of this run (a second one replaces and destroys the first).
     void adopt(std::unique_ptr<LogicInstance> logic);
     bool running() const { return logic_ != nullptr; }
+    // Keeps `code` (the loaded code module the logic came from) until the host itself goes, so
+    // it outlives the logic and whatever the logic left in the scene.
+    void keep_code(std::shared_ptr<void> code) { code_ = std::move(code); }
     // The frame calls, forwarded to the hooks; nothing while the logic has none.
     void update() const;
     void late_update() const;
@@ -63,6 +66,7 @@ public:
     void close();
 
 private:
+    std::shared_ptr<void> code_;  // first member: the last to go
     LogicHooks hooks_;
     std::unique_ptr<LogicInstance> logic_;
 };

@@ -38,7 +38,8 @@ ReferenceServer::ReferenceServer(const fs::path& dir, const std::vector<std::str
     process_ = std::make_unique<BackgroundProcess>(argv, (dir_ / "server.log").string());
     if (!process_->started())
         return;
-    const std::string first = process_->read_line();
+    // A loaded machine can take a while to start a server; a dead one ends the wait at once.
+    const std::string first = process_->read_line(180000);
     const std::string prefix = "listening on 127.0.0.1:";
     if (first.rfind(prefix, 0) == 0)
         port_ = std::stoi(first.substr(prefix.size()));

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "tools/content/code_signing.h"
 #include "tools/content/pack_builder.h"
 
 int main(int argc, char** argv) {
@@ -16,12 +17,30 @@ int main(int argc, char** argv) {
     build->add_option("OUT", options.out, "output folder")->required();
     auto* check = app.add_subcommand("check", "Check the sources in SRC without writing anything");
     check->add_option("SRC", options.source, "content source folder")->required();
+    build->add_option("--code-module", options.code_module,
+                      "the logic built as a code module, packed signed into the pack");
+    build->add_option("--signing-key", options.signing_key,
+                      "owner-only file with the secret key that signs the code module");
+    std::filesystem::path key_file;
+    auto* keygen = app.add_subcommand(
+        "keygen", "Make a signing key for code modules: KEY (owner-only) and KEY.pub");
+    keygen->add_option("KEY", key_file, "where the secret key goes")->required();
     for (auto* sub : {build, check}) {
         sub->add_option("--element-paths", options.element_paths,
                         "JSON file: template address -> element paths its code looks up");
         sub->add_option("--espeak", options.espeak, "the espeak-ng program for narration");
     }
     CLI11_PARSE(app, argc, argv);
+    if (keygen->parsed()) {
+        std::string why;
+        const auto pub = Tool::make_signing_key(key_file, why);
+        if (!pub) {
+            std::cerr << "pelumo-content: " << why << "\n";
+            return 1;
+        }
+        std::cout << *pub << "\n";
+        return 0;
+    }
 
     Tool::Problems problems;
     const auto result = Tool::build_pack(options, problems);

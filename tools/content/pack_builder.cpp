@@ -10,6 +10,7 @@
 #include "engine/assets/device_cache.h"
 #include "engine/assets/sha256.h"
 #include "engine/skeleton/skeleton_data.h"
+#include "tools/content/code_signing.h"
 #include "tools/content/content_checks.h"
 #include "tools/content/narration.h"
 
@@ -197,6 +198,44 @@ bool write_file(const fs::path& path, const std::string& bytes, Problems& proble
 
 }  // namespace
 
+// Adds the signed code module as two bundles of its own: the signature is small and read first,
+// the module's download shows its progress.
+void add_code_module(ContentSource& source, const BuildOptions& options, Problems& problems) {
+    if (options.code_module.empty() && options.signing_key.empty())
+        return;
+    const std::string module_file = options.code_module.string();
+    if (options.code_module.empty() || options.signing_key.empty()) {
+        problems.add(module_file.empty() ? options.signing_key.string() : module_file,
+                     "a code module needs both --code-module and --signing-key");
+        return;
+    }
+    auto bytes = read_bytes(options.code_module);
+    if (!bytes || bytes->empty()) {
+        problems.add(module_file, "cannot be read");
+        return;
+    }
+    std::string why;
+    auto signature = sign_detached(*bytes, options.signing_key, why);
+    if (!signature) {
+        problems.add(options.signing_key.string(), why);
+        return;
+    }
+    SourceAsset module;
+    module.address = "Assets/HotRes/Code/hotfix.bytes";
+    module.name = "hotfix";
+    module.type = "text";
+    module.role = "code module";
+    module.bytes = std::move(*bytes);
+    SourceAsset sig;
+    sig.address = "Assets/HotRes/Code/hotfix.bytes.sig";
+    sig.name = "hotfix.sig";
+    sig.type = "text";
+    sig.role = "code module signature";
+    sig.bytes = std::move(*signature);
+    source.bundles.push_back(SourceBundle{"code", {std::move(module)}});
+    source.bundles.push_back(SourceBundle{"codesig", {std::move(sig)}});
+}
+
 BuildResult build_pack(const BuildOptions& options, Problems& problems) {
     BuildResult result;
     ContentSource source = read_source(options.source, problems);
@@ -219,6 +258,7 @@ BuildResult build_pack(const BuildOptions& options, Problems& problems) {
     if (!problems.empty())
         return result;
     make_payloads(source, options, problems);
+    add_code_module(source, options, problems);
     if (!problems.empty())
         return result;
 

@@ -20,6 +20,11 @@ struct BuildOptions {
     std::filesystem::path out;
     std::filesystem::path element_paths;  // empty: no element-path check
     std::string espeak = "espeak-ng";
+    // The logic as a code module: packed at "Assets/HotRes/Code/hotfix.bytes" (bundle "code") with
+    // its detached signature at "Assets/HotRes/Code/hotfix.bytes.sig" (bundle "codesig"), made
+    // with the secret key in `signing_key` (see code_signing.h). Both empty: no module.
+    std::filesystem::path code_module;
+    std::filesystem::path signing_key;
 };
 
 struct BuildResult {
