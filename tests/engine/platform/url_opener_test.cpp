@@ -67,7 +67,11 @@ TEST_F(SystemUrlOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
     EXPECT_TRUE(opener.open("telprompt://13800000000"));
     EXPECT_FALSE(opener.open("file:///etc/passwd"));
     opener.wait_for_children();
-    EXPECT_EQ(args(), tricky + "\ntel:13800000000\n");
+    // The two openers run side by side: either may write its line first.
+    const std::string written = args();
+    EXPECT_TRUE(written == tricky + "\ntel:13800000000\n" ||
+                written == "tel:13800000000\n" + tricky + "\n")
+        << written;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
 }
 
