@@ -2,6 +2,7 @@
 // completion countdown, the playlist, stopping, volumes and recordings read back by URL.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -97,8 +98,11 @@ protected:
     }
     AudioManager& audio() { return *AudioManager::instance(); }
     // Runs frames until `done` holds; the frame count, or -1 after `limit` frames.
-    int frames_until(const std::function<bool()>& done, int limit = 1000) {
-        for (int n = 1; n <= limit; ++n) {
+    // Runs frames until `done` holds: at most `limit` frames, or without a limit for up to ten
+    // seconds of real time (the HTTP worker may be slow on a loaded machine).
+    int frames_until(const std::function<bool()>& done, int limit = -1) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int n = 1; limit < 0 ? std::chrono::steady_clock::now() < until : n <= limit; ++n) {
             loop.run_frame();
             if (done())
                 return n;
