@@ -27,6 +27,7 @@ const Kind kKinds[] = {
     {".skel.json", "skeleton", "skeleton", true},
     {".say.json", "audio", "narration", true},
     {".srt.json", "text", "timed subtitles", true},
+    {".video.json", "text", "made video", true},
     {".json", "text", "json", true},
     {".txt", "text", "text", false},
     {".srt", "text", "subtitles", false},

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         sub->add_option("--element-paths", options.element_paths,
                         "JSON file: template address -> element paths its code looks up");
         sub->add_option("--espeak", options.espeak, "the espeak-ng program for narration");
+        sub->add_option("--ffmpeg", options.ffmpeg, "the ffmpeg program for made videos");
     }
     CLI11_PARSE(app, argc, argv);
     if (keygen->parsed()) {

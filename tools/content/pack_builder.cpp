@@ -13,6 +13,7 @@
 #include "tools/content/code_signing.h"
 #include "tools/content/content_checks.h"
 #include "tools/content/narration.h"
+#include "tools/content/video_from_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,7 @@ void check_atlas(const SourceAsset& a, const std::vector<std::uint8_t>& image, P
 
 void make_timed_subtitles(ContentSource& source,
                           const std::map<std::string, std::vector<NarrationSegment>>& segments_of);
+void make_videos(ContentSource& source, const BuildOptions& options, Problems& problems);
 
 // Fills every asset's payload; problems name the source file.
 void make_payloads(ContentSource& source, const BuildOptions& options, Problems& problems) {
@@ -128,7 +130,7 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
                     continue;
                 }
                 a.bytes = std::move(*wav);
-            } else if (a.role == "timed subtitles") {
+            } else if (a.role == "timed subtitles" || a.role == "made video") {
                 continue;  // once the narrations are spoken
             } else {
                 auto bytes = read_bytes(source.root / a.file);
@@ -145,6 +147,41 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
         }
     }
     make_timed_subtitles(source, segments_of);
+    make_videos(source, options, problems);
+}
+
+// The videos made from a picture and a narration (after make_payloads read and spoke them).
+void make_videos(ContentSource& source, const BuildOptions& options, Problems& problems) {
+    for (auto& b : source.bundles) {
+        for (auto& a : b.assets) {
+            if (a.role != "made video")
+                continue;
+            std::string error;
+            auto request = parse_video_request(a.document, &error);
+            if (!request) {
+                problems.add(a.file, error);
+                continue;
+            }
+            const SourceAsset* picture = source.find(request->picture);
+            const SourceAsset* sound = source.find(request->narration);
+            if (!picture || picture->type != "sprite") {
+                problems.add(a.file, "names \"" + request->picture + "\", which is no picture");
+                continue;
+            }
+            if (!sound || sound->type != "audio") {
+                problems.add(a.file, "names \"" + request->narration + "\", which is no sound");
+                continue;
+            }
+            if (picture->bytes.empty() || sound->bytes.empty())
+                continue;  // their own problems are reported
+            auto video = make_video(*request, picture->bytes, sound->bytes, options.ffmpeg, &error);
+            if (!video) {
+                problems.add(a.file, error);
+                continue;
+            }
+            a.bytes = std::move(*video);
+        }
+    }
 }
 
 // The subtitles timed from their narration (after make_payloads spoke them).

@@ -25,6 +25,7 @@ struct BuildOptions {
     // with the secret key in `signing_key` (see code_signing.h). Both empty: no module.
     std::filesystem::path code_module;
     std::filesystem::path signing_key;
+    std::string ffmpeg = "ffmpeg";
 };
 
 struct BuildResult {

@@ -230,6 +230,51 @@ TEST_F(BadSource, SubtitlesFollowTheirNarration) {
     EXPECT_GT(previous_end, seconds - 1.0) << "the last clause ends near the end of the voice";
 }
 
+// A video made from a picture and its narration: as long as the narration, with its sound, in
+// MP4 or WebM as asked, and the same bytes on the next build.
+TEST_F(BadSource, VideosAreMadeFromAPictureAndItsNarration) {
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=red:s=64x48 -frames:v 1 " +
+                           (src / "b/Still.png").string()).c_str()),
+              0);
+    write(src / "b/Model.say.json", R"({"text": "床前明月光，疑是地上霜。"})");
+    write(src / "b/Model_video.video.json", R"({"picture": "Still", "narration": "Model"})");
+    write(src / "b/Model_webm.video.json",
+          R"({"picture": "Still", "narration": "Model", "codec": "vp9"})");
+    auto problems = build();
+    ASSERT_TRUE(problems.empty()) << problems.text();
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    EXPECT_EQ(cat->find_address("Model_video")->type, "text");
+    const std::string first = read(out / cat->find_bundle("b")->file);
+    auto b = std::as_bytes(std::span(first.data(), first.size()));
+    auto bundle = pelumo::Bundle::parse(std::vector<std::byte>(b.begin(), b.end()), &error);
+    ASSERT_TRUE(bundle) << error;
+    const auto wav = bundle->payload(*bundle->find("Model"));
+    const double seconds = static_cast<double>(wav.size() - 44) / 2 / 22050;
+    for (const char* name : {"Model_video", "Model_webm"}) {
+        const auto video = bundle->payload(*bundle->find(name));
+        const fs::path file = out / name;
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
+        const std::string probe = "ffprobe -v error -show_entries format=duration:stream=codec_name "
+                                  "-of csv=p=0 " + file.string();
+        std::FILE* p = ::popen(probe.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[256] = {};
+        std::string text;
+        while (std::fgets(buf, sizeof buf, p)) text += buf;
+        ::pclose(p);
+        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "h264" : "vp9"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "aac" : "opus"), std::string::npos) << text;
+        const double duration = std::stod(text.substr(text.rfind('\n', text.size() - 2) + 1));
+        EXPECT_NEAR(duration, seconds, 0.15) << name;
+    }
+    fs::remove_all(out);
+    ASSERT_TRUE(build().empty());
+    EXPECT_EQ(read(out / cat->find_bundle("b")->file), first) << "the same bytes again";
+}
+
 TEST(Clauses, SplitAtPunctuationAndLineBreaks) {
     EXPECT_EQ(split_clauses("床前明月光，疑是地上霜。\n举头望明月"),
               (std::vector<std::string>{"床前明月光，", "疑是地上霜。", "举头望明月"}));
@@ -301,6 +346,19 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
         {"subtitles without a narration",
          [](BadSource& t) { write(t.src / "b/Poem_srt.srt.json", R"({"voice":"cmn"})"); },
          "b/Poem_srt.srt.json", "needs \"narration\""},
+        {"video naming no picture",
+         [](BadSource& t) {
+             write(t.src / "b/V.video.json", R"({"picture":"Notes","narration":"Notes"})");
+         },
+         "b/V.video.json", "names \"Notes\", which is no picture"},
+        {"video without its sound",
+         [](BadSource& t) { write(t.src / "b/V.video.json", R"({"picture":"Dot"})"); },
+         "b/V.video.json", "a video needs \"narration\""},
+        {"video in an unknown codec",
+         [](BadSource& t) {
+             write(t.src / "b/V.video.json", R"({"picture":"Dot","narration":"Notes","codec":"gif"})");
+         },
+         "b/V.video.json", "\"codec\" must be"},
         {"narration without text",
          [](BadSource& t) { write(t.src / "b/Hello.say.json", R"({"voice":"cmn"})"); },
          "b/Hello.say.json", "needs a non-empty \"text\""},
