@@ -14,7 +14,10 @@
 #include "engine/net/http_client.h"
 #include "engine/platform/platform.h"
 #include "engine/runtime/services.h"
+#include "engine/video/video_fixtures.h"
+#include "engine/video/video_player.h"
 #include "logic/media/audio_manager.h"
+#include "logic/media/sav_wav.h"
 #include "tests/server/harness.h"
 
 namespace {
@@ -328,6 +331,51 @@ TEST_F(AudioManagerTest, RecordingPlaysThroughTheHttpClientAndCompletesWithItsUr
     audio().PlaySaveRecordSound("bad", [&](const std::string& u) { failed = u; });
     ASSERT_GT(frames_until([&] { return !failed.empty(); }), 0);
     EXPECT_TRUE(log->contains("没有声音资源：" + data.string() + "/bad.wav"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioManagerTest, TheRecordVolumeIsTheRecordingGainTimesTen) {
+    audio().SetRecordVolume(0.8f);
+    EXPECT_FLOAT_EQ(Tool::SavWav::MultiTime, 8.0f);
+    audio().SetRecordVolume(0.5f);
+    EXPECT_FLOAT_EQ(Tool::SavWav::MultiTime, 5.0f);
+}
+
+TEST_F(AudioManagerTest, RecordingNamesThatLeaveTheFolderAreRefused) {
+    std::ofstream(dir.path() / "outside.wav", std::ios::binary) << wav_bytes(0.1);
+    EXPECT_FALSE(audio().CheckRecordSound("../outside"));
+    std::string done;
+    audio().PlaySaveRecordSound("../outside", [&](const std::string& name) { done = name; });
+    EXPECT_EQ(done, "../outside") << "the caller hears at once";
+    EXPECT_EQ(audio().cacheRecordID, -1);
+    EXPECT_EQ(log->count("refused the recording file name \"../outside\""), 2u);
+}
+
+// The one video player runs on the run's frame loop and plays its sound on the sound channel.
+TEST_F(AudioManagerTest, TheVideoPlayerIsSharedAndRunsOnTheFrameLoop) {
+    pelumo::testing::TempDir videos;
+    const std::string file = pelumo::testing::make_video(videos, "clip.mp4", "160x90", 0.2);
+    auto player = audio().GetMediaPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player, audio().GetMediaPlayer());
+    EXPECT_EQ(player->name(), "VideoPlayer");
+    std::vector<pelumo::VideoEvent> events;
+    const auto id = player->add_listener(
+        [&](pelumo::VideoPlayer&, pelumo::VideoEvent e) { events.push_back(e); });
+    player->open(file);
+    ASSERT_GT(frames_until([&] {
+                  return !events.empty() && events.back() == pelumo::VideoEvent::FirstFrameReady;
+              }),
+              0);
+    player->play();
+    EXPECT_EQ(pool->playing_count(pelumo::SoundGroup::Sound), 1);
+    ASSERT_GT(frames_until([&] { return events.back() == pelumo::VideoEvent::FinishedPlaying; }),
+              0);
+    player->remove_listener(id);
+    player->close();
 }
 
 }  // namespace
