@@ -3,7 +3,8 @@
 // H.264 clip (made with the ffmpeg command at start), decoded on the player's worker, put into
 // the texture and drawn headless through a video display; counters give the process's CPU time
 // per wall time (fractions of one core, decoder thread included), the start latency from open
-// to the first picture, and the resident memory while the video plays.
+// to the first picture, and the resident memory while the video plays. "VideoDecode720p": the
+// decoder alone on one thread.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "engine/video/video_decoder.h"
 #include "engine/video/video_display.h"
 #include "engine/video/video_player.h"
 #include "logic/media/sav_wav.h"
@@ -145,6 +147,25 @@ void BM_VideoFrame720p(benchmark::State& state) {
     player->close();
 }
 BENCHMARK(BM_VideoFrame720p)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The decoder alone: one 1280 x 720 picture decoded and converted to RGBA on this thread.
+void BM_VideoDecode720p(benchmark::State& state) {
+    const std::string file = make_720p();
+    VideoDecoder decoder;
+    if (!decoder.open(file)) {
+        state.SkipWithError(decoder.error().c_str());
+        return;
+    }
+    VideoFrame frame;
+    for (auto _ : state) {
+        if (!decoder.next_frame(frame)) {
+            decoder.rewind();
+            decoder.next_frame(frame);
+        }
+        benchmark::DoNotOptimize(frame.rgba.data());
+    }
+}
+BENCHMARK(BM_VideoDecode720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace pelumo
