@@ -100,7 +100,6 @@ protected:
         return it == clips.end() ? nullptr : it->second;
     }
     AudioManager& audio() { return *AudioManager::instance(); }
-    // Runs frames until `done` holds; the frame count, or -1 after `limit` frames.
     // Runs frames until `done` holds: at most `limit` frames, or without a limit for up to ten
     // seconds of real time (the HTTP worker may be slow on a loaded machine).
     int frames_until(const std::function<bool()>& done, int limit = -1) {
