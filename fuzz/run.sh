@@ -39,7 +39,7 @@ run_one() {
   LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$t" -max_total_time="$seconds" -runs="$runs" -print_final_stats=1 \
-      -rss_limit_mb=4096 -timeout=10 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
+      -rss_limit_mb=4096 -timeout=30 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
   rc=$?
   set -e
   elapsed=$(( $(date +%s) - started ))

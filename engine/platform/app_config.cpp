@@ -94,7 +94,7 @@ AppConfigResult parse_app_config(std::string_view text, std::string_view source,
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also numbers too large to hold
         result.error = "configuration " + where + " is not valid JSON: " + e.what();
         return result;
     }

@@ -445,7 +445,7 @@ std::shared_ptr<Template> Template::parse(std::string_view json_text, std::strin
     json document;
     try {
         document = json::parse(json_text.begin(), json_text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also numbers too large to hold
         Log::error("Template \"" + name + "\" is malformed: bad JSON: " + e.what());
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "logic/core/event_manager.h"
+#include "logic/core/json_field.h"
 
 namespace Hotfix {
 
@@ -30,10 +31,8 @@ void AndroidMsg::Receive(const std::string& text) {
 }
 
 void from_json(const nlohmann::json& j, AndroidMsg& m) {
-    if (auto it = j.find("MsgTypeID"); it != j.end() && !it->is_null())
-        it->get_to(m.MsgTypeID);
-    if (auto it = j.find("StrValue"); it != j.end() && !it->is_null())
-        it->get_to(m.StrValue);
+    Tool::ReadField(j, "MsgTypeID", m.MsgTypeID);
+    Tool::ReadField(j, "StrValue", m.StrValue);
 }
 
 void to_json(nlohmann::ordered_json& j, const AndroidMsg& m) {

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/gfx/texture.h"
 #include "engine/runtime/services.h"
+#include "logic/core/json_field.h"
 
 namespace Hotfix::Data {
 
@@ -56,7 +57,8 @@ std::vector<pelumo::AssetHandle<>> ClassInfoContainer::GetAllCommonResHandles() 
 ClassResContainer ClassResContainer::FromDataAsset(const pelumo::DataAsset& asset) {
     ClassResContainer c;
     const auto& f = asset.fields();
-    if (f.is_object() && f.contains("Ch_Type") && f["Ch_Type"].is_number_integer())
+    if (f.is_object() && f.contains("Ch_Type") && f["Ch_Type"].is_number_integer() &&
+        Tool::NumberFits<nlohmann::json, int>(f["Ch_Type"]))
         c.Ch_Type = f["Ch_Type"].get<int>();
     c.Ch_JsonData = asset.reference("Ch_JsonData");
     c.CH_PNGSprites = asset.reference_list("CH_PNGSprites");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "logic/core/json_field.h"
 
 namespace Hotfix::Data {
 
@@ -16,9 +17,7 @@ void RequireObject(const ordered_json& j, const char* record) {
 
 template <class T>
 void read(const ordered_json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it != j.end() && !it->is_null())
-        it->get_to(out);
+    Tool::ReadField(j, key, out);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "logic/net/net_records.h"
 
+#include "logic/core/json_field.h"
+
 namespace Hotfix::Net {
 
 namespace {
 
 template <class T>
 void take(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it != j.end() && !it->is_null())
-        it->get_to(out);
+    Tool::ReadField(j, key, out);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::optional<nlohmann::json> parse_json(const fs::path& path, const std::string
     }
     try {
         return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // also numbers too large to hold
         const auto upto = text->substr(0, std::min<std::size_t>(e.byte, text->size()));
         const auto line = 1 + std::count(upto.begin(), upto.end(), '\n');
         problems.add(rel, "invalid JSON at line " + std::to_string(line) + ": " + e.what());

@@ -64,6 +64,7 @@ TEST(AppConfig, FileOverridesAndUnknownKeysAreWarnedAbout) {
 TEST(AppConfig, BadFilesGiveAClearError) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\"logic_url\": ", "is not valid JSON"},
+        {"{\"max_reply_bytes\": 1e999}", "is not valid JSON"},  // too large for a double
         {"[]", "must be a JSON object"},
         {R"({"logic_url": 8080})", "\"logic_url\" must be a string"},
         {R"({"gateway_url": "ftp://h/"})", "\"gateway_url\" must start with http:// or https://"},

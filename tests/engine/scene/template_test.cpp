@@ -130,6 +130,8 @@ TEST_F(Templates, MalformedTemplatesLogTheNameAndTheProblemAndGiveNothing) {
     };
     const Case cases[] = {
         {R"({"name": "Broken", )", "bad JSON"},
+        // Found by fuzzing: a number too large for a double stopped the app.
+        {R"({"name": "Big", "rect": {"pos": [555e44444, 0]}})", "bad JSON"},
         {R"({"name": "Broken", "components": [{"type": "NoSuchThing"}]})",
          "unknown component type \"NoSuchThing\""},
         {R"({"name": "Broken", "components": [{"type": "Probe", "count": "three"}]})",

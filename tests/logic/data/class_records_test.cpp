@@ -50,6 +50,24 @@ TEST(ClassRecords, ServerRecordsReadTheChapterListNestedAsText) {
     EXPECT_EQ(chapters, (std::vector<ChapterRecord_Net>{{1, 2, 2, 0}}));
 }
 
+// Found by fuzzing: numbers that no int holds were converted with no defined result (a float)
+// or wrapped around (an integer); each is refused like a value of the wrong kind, and the
+// record's reader logs it.
+TEST(ClassRecords, NumbersOutsideTheirFieldsRangeAreRefused) {
+    for (const std::string number :
+         {"3.3e125", "-1e300", "4294967297", "18446744073709551615", "2147483648", "-2147483649"}) {
+        const std::string text = R"({"ClassID":)" + number + "}";
+        EXPECT_THROW((void)ordered_json::parse(text).get<ClassRecord_Net>(), std::exception)
+            << text;
+        EXPECT_THROW((void)ordered_json::parse(text).get<ReadClassInfo>(), std::exception) << text;
+        EXPECT_THROW((void)ordered_json::parse(text).get<ReadClassData>(), std::exception) << text;
+    }
+    const auto edge = ordered_json::parse(R"({"ClassID":2147483647,"StudyStatus":-2147483648})")
+                          .get<ClassRecord_Net>();
+    EXPECT_EQ(edge.ClassID, 2147483647);
+    EXPECT_EQ(edge.StudyStatus, -2147483647 - 1);
+}
+
 TEST(ChapterKinds, EveryCodeHasItsPanelAndIcon) {
     ASSERT_NE(FindChapterKind(1), nullptr);
     EXPECT_EQ(FindChapterKind(1)->panelUrl, "QLQC");

@@ -65,11 +65,15 @@ TEST_F(HostBridgeTest, TipJsonMsgBroadcastsTheDecodedMessage) {
 
 TEST_F(HostBridgeTest, UndecodableMessagesAndTipMsgBroadcastNothing) {
     scene.create_object("Bridge")->add_component<AndroidBridge>();
-    for (const std::string text : {"", "{", "[1,2]", R"({"MsgTypeID":"102"})"})
+    // The last three were found by fuzzing: a number no int holds, read as one, had no defined
+    // value, and one too large for a double stopped the app.
+    for (const std::string text :
+         {"", "{", "[1,2]", R"({"MsgTypeID":"102"})", R"({"MsgTypeID":4.4e108})",
+          R"({"MsgTypeID":4294967398})", R"({"MsgTypeID":1e999})"})
         EXPECT_EQ(Deliver("TipJsonMsg", text), "") << text;
     EXPECT_EQ(Deliver("TipMsg", R"({"MsgTypeID":102})"), "");
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(log->count("host message dropped"), 4u);
+    EXPECT_EQ(log->count("host message dropped"), 7u);
     EXPECT_NE(Deliver("Other", "x"), "");
 }
 
