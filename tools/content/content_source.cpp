@@ -54,10 +54,13 @@ std::optional<nlohmann::json> parse_json(const fs::path& path, const std::string
     }
     try {
         return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {  // also numbers too large to hold
+    } catch (const nlohmann::json::parse_error& e) {
         const auto upto = text->substr(0, std::min<std::size_t>(e.byte, text->size()));
         const auto line = 1 + std::count(upto.begin(), upto.end(), '\n');
         problems.add(rel, "invalid JSON at line " + std::to_string(line) + ": " + e.what());
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {  // a number too large for a double
+        problems.add(rel, std::string("invalid JSON: ") + e.what());
         return std::nullopt;
     }
 }
