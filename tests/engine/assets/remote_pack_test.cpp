@@ -16,7 +16,11 @@ std::set<std::string> files_in(const fs::path& dir) {
     std::set<std::string> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
-        out.insert(e.path().filename().string() + ":" + std::to_string(fs::file_size(e.path())));
+        // A file the worker removes while it is listed is not there.
+        std::error_code gone;
+        const auto size = fs::file_size(e.path(), gone);
+        if (!gone)
+            out.insert(e.path().filename().string() + ":" + std::to_string(size));
     }
     return out;
 }
