@@ -4,11 +4,21 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/log.h"
 
 namespace pelumo {
+
+namespace {
+// One sequence for every texture's versions, so a texture that takes the place (and address) of
+// a freed one never looks like its predecessor to a renderer comparing versions.
+std::atomic<std::uint64_t> g_next_version{1};
+std::uint64_t next_version() {
+    return g_next_version.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
 
 std::shared_ptr<Texture> Texture::create(int width, int height, std::vector<std::uint8_t> rgba,
                                          std::string name) {
@@ -49,7 +59,8 @@ std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::
     SDL_LockSurface(rgba);
     for (int y = 0; y < h; ++y) {
         std::memcpy(px.data() + static_cast<std::size_t>(y) * w * 4,
-                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<const std::uint8_t*>(rgba->pixels) +
+                        static_cast<std::size_t>(y) * rgba->pitch,
                     static_cast<std::size_t>(w) * 4);
     }
     SDL_UnlockSurface(rgba);
@@ -62,11 +73,35 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
     height_ = std::max(0, height);
     rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     pixels_ = std::move(rgba);
-    ++version_;
+    version_ = next_version();
+    written_ = {};
+    blocks_since_ = version_;
+}
+
+void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch) {
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    for (int row = y0; row < y1; ++row)
+        std::memcpy(
+            pixels_.data() + (static_cast<std::size_t>(row) * width_ + x0) * 4,
+            rgba + static_cast<std::size_t>(row - y) * pitch + static_cast<std::size_t>(x0 - x) * 4,
+            static_cast<std::size_t>(x1 - x0) * 4);
+    if (written_.w == 0) {
+        written_ = {x0, y0, x1 - x0, y1 - y0};
+    } else {
+        const int wx0 = std::min(written_.x, x0), wy0 = std::min(written_.y, y0);
+        const int wx1 = std::max(written_.x + written_.w, x1);
+        const int wy1 = std::max(written_.y + written_.h, y1);
+        written_ = {wx0, wy0, wx1 - wx0, wy1 - wy0};
+    }
+    version_ = next_version();
 }
 
 Color Texture::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return Color::clear();
     const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 4;
     return {pixels_[i] / 255.0f, pixels_[i + 1] / 255.0f, pixels_[i + 2] / 255.0f,
             pixels_[i + 3] / 255.0f};
@@ -76,7 +111,8 @@ std::shared_ptr<Sprite> Sprite::whole(std::shared_ptr<Texture> texture, std::str
     auto s = std::make_shared<Sprite>();
     s->name = name.empty() && texture ? texture->name() : std::move(name);
     if (texture) {
-        s->rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+        s->rect = {0, 0, static_cast<float>(texture->width()),
+                   static_cast<float>(texture->height())};
     }
     s->texture = std::move(texture);
     return s;
@@ -85,7 +121,8 @@ std::shared_ptr<Sprite> Sprite::whole(std::shared_ptr<Texture> texture, std::str
 SpriteAtlas::SpriteAtlas(std::string name, std::vector<std::shared_ptr<Sprite>> sprites)
     : name_(std::move(name)) {
     for (auto& s : sprites) {
-        if (s) sprites_[s->name] = std::move(s);
+        if (s)
+            sprites_[s->name] = std::move(s);
     }
 }
 

@@ -20,7 +20,8 @@ public:
     // `rgba` holds width * height * 4 bytes, rows top to bottom.
     static std::shared_ptr<Texture> create(int width, int height, std::vector<std::uint8_t> rgba,
                                            std::string name = {});
-    static std::shared_ptr<Texture> solid(int width, int height, Color color, std::string name = {});
+    static std::shared_ptr<Texture> solid(int width, int height, Color color,
+                                          std::string name = {});
     // PNG or JPEG bytes (SDL2_image); null with a log line naming `name` when they do not decode.
     static std::shared_ptr<Texture> decode(std::span<const std::byte> bytes, std::string name);
 
@@ -30,7 +31,24 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     // Replacing the pixels bumps the version, so renderers upload them again.
     void set_pixels(int width, int height, std::vector<std::uint8_t> rgba);
+    // Writes a `w` x `h` block of straight RGBA8 pixels (`pitch` bytes a row) at (x, y), clipped
+    // to the texture, and bumps the version; a renderer that holds the pixels as they were
+    // before the last written blocks uploads only the rectangle they cover.
+    void write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch);
+    // Versions never repeat, not even across textures: (texture, version) names one picture.
     std::uint64_t version() const { return version_; }
+    // The rectangle (x, y, w, h in pixels) written by write_block since `blocks_since()`; empty
+    // when none. A renderer whose copy is of version `blocks_since()` needs only that part.
+    struct Block {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    const Block& written() const { return written_; }
+    std::uint64_t blocks_since() const { return blocks_since_; }
+    // Forgets the written blocks (after a renderer uploaded them): the version now is the base.
+    void clear_written() const {
+        written_ = {};
+        blocks_since_ = version_;
+    }
     // The pixel at (x, y) from the top-left corner; transparent outside.
     Color pixel(int x, int y) const;
     std::size_t memory_bytes() const { return pixels_.size(); }
@@ -47,15 +65,17 @@ private:
     int height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::string name_;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_ = 0;
+    mutable std::uint64_t blocks_since_ = 0;
+    mutable Block written_;
     mutable std::shared_ptr<RendererSlot> slot_;
 };
 
 struct Sprite {
     std::string name;
     std::shared_ptr<Texture> texture;
-    Rect rect;                // in texture pixels, y down from the top-left corner
-    Vec2 pivot{0.5f, 0.5f};   // normalised, y up
+    Rect rect;               // in texture pixels, y down from the top-left corner
+    Vec2 pivot{0.5f, 0.5f};  // normalised, y up
     // Nine-slice borders in pixels (left, bottom, right, top); all zero for a plain sprite.
     float border_left = 0, border_bottom = 0, border_right = 0, border_top = 0;
 

@@ -38,10 +38,8 @@ std::unique_ptr<Display> Display::open(const WindowOptions& options, FrameLoop& 
         raw->window_->poll(raw->input_);
         raw->sync_scene_size();
     });
-    d->draw_hook_ = loop.add_hook(FramePhase::Draw, [raw] {
-        raw->draw_now();
-        raw->renderer_->present();
-    });
+    d->window_->on_exposed = [raw] { raw->redraw_all(); };
+    d->draw_hook_ = loop.add_hook(FramePhase::Draw, [raw] { raw->draw_frame(); });
     d->previous_current_ = g_current;
     g_current = raw;
     d->sync_scene_size();
@@ -55,6 +53,7 @@ Display::~Display() {
     }
     if (g_current == this)
         g_current = previous_current_;
+    frame_.reset();
     scene_renderer_.reset();
     renderer_.reset();
     window_.reset();
@@ -88,6 +87,60 @@ void Display::draw_now() {
         sync_scene_size();
         scene_renderer_->draw(*scene);
     }
+}
+
+void Display::set_partial_redraw(bool on) {
+    partial_ = on;
+    if (!on)
+        frame_.reset();
+    redraw_all_ = true;
+}
+
+void Display::draw_frame() {
+    Scene* scene = Scene::current();
+    if (scene)
+        sync_scene_size();
+    const Color bg = scene ? background(*scene) : clear_color;
+    const int w = renderer_->output_width(), h = renderer_->output_height();
+    const bool size_changed = frame_ && (frame_->width() != w || frame_->height() != h);
+    if (!redraw_all_ && !size_changed && scene == drawn_scene_ &&
+        (!scene || scene->change_serial() == drawn_serial_) && bg == drawn_background_) {
+        ++stats_.skipped;
+        return;
+    }
+    bool full = redraw_all_ || size_changed || scene != drawn_scene_ || !(bg == drawn_background_);
+    redraw_all_ = false;
+    drawn_scene_ = scene;
+    drawn_serial_ = scene ? scene->change_serial() : 0;
+    drawn_background_ = bg;
+
+    if (partial_ && (!frame_ || size_changed) && renderer_->draws_offscreen() && w > 0 && h > 0) {
+        frame_ = renderer_->acquire_target(w, h, /*pooled=*/false);
+        full = true;
+    }
+    if (!partial_ || !frame_ || !scene) {
+        draw_now();
+        renderer_->present();
+        ++stats_.presented;
+        stats_.last_pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+        stats_.redrawn_pixels += stats_.last_pixels;
+        return;
+    }
+    renderer_->begin_frame(std::nullopt);
+    renderer_->set_target(frame_.get());
+    const auto& rects = scene_renderer_->draw_changes(*scene, bg, full);
+    renderer_->set_target(nullptr);
+    if (rects.empty()) {
+        ++stats_.skipped;  // marked, but nothing drawn looks different
+        return;
+    }
+    renderer_->copy_target(*frame_);
+    renderer_->present();
+    ++stats_.presented;
+    if (!full)
+        ++stats_.partial;
+    stats_.last_pixels = scene_renderer_->redrawn_pixels();
+    stats_.redrawn_pixels += stats_.last_pixels;
 }
 
 bool Display::screenshot(const std::string& path) {

@@ -1,9 +1,14 @@
 // The screen of the app: a window (real, or headless on SDL's offscreen driver), its renderer
 // and the scene renderer, hooked into the frame loop. Poll: window events become input, a size
-// change resizes the scene's canvases, a close of the window asks the loop to quit. Draw: the
-// current scene is drawn and presented. Also screenshots (PNG) and captures of the screen.
+// change resizes the scene's canvases, a close of the window asks the loop to quit. Draw: when
+// the scene changed since the last drawn frame (Scene::change_serial()), the changed rectangles
+// are drawn again into a picture kept between frames, which is copied to the window and
+// presented; a frame in which nothing changed is neither drawn nor presented. Without offscreen
+// pictures every changed frame is drawn whole. Also screenshots (PNG, always drawn whole) and
+// captures of the screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,9 +43,29 @@ public:
     // The background where no canvas camera gives one.
     Color clear_color = Color::black();
 
-    // Draws the current scene into the window's back buffer (what the next present shows), over
-    // the clear colour of its canvases' camera.
+    // Draws the current scene whole into the window's back buffer (what the next present
+    // shows), over the clear colour of its canvases' camera.
     void draw_now();
+    // The frame loop's draw: draws what changed and presents, or nothing at all when nothing
+    // changed since the last frame it drew.
+    void draw_frame();
+    // The next draw_frame() draws everything and presents, changed or not.
+    void redraw_all() { redraw_all_ = true; }
+    // Partial redraw (on by default): off, every changed frame is drawn whole.
+    void set_partial_redraw(bool on);
+    bool partial_redraw() const { return partial_; }
+    // The picture draw_frame() keeps between frames (null before the first frame, or without
+    // offscreen pictures).
+    RenderTarget* frame_picture() const { return frame_.get(); }
+
+    struct FrameStats {
+        std::uint64_t presented = 0;       // frames drawn and presented
+        std::uint64_t skipped = 0;         // frames in which nothing changed
+        std::uint64_t partial = 0;         // presented frames that redrew only a part
+        std::uint64_t last_pixels = 0;     // pixels redrawn by the last presented frame
+        std::uint64_t redrawn_pixels = 0;  // pixels redrawn in all
+    };
+    const FrameStats& frame_stats() const { return stats_; }
     // What the screen shows, as a PNG: the current scene drawn now and read back.
     bool screenshot(const std::string& path);
     // The current scene (or what `camera` sees) at `width` x `height` as a new texture.
@@ -59,6 +84,14 @@ private:
     FrameLoop::HookId poll_hook_ = 0;
     FrameLoop::HookId draw_hook_ = 0;
     Display* previous_current_ = nullptr;
+    // What the last presented frame showed.
+    std::shared_ptr<RenderTarget> frame_;
+    const Scene* drawn_scene_ = nullptr;
+    std::uint64_t drawn_serial_ = 0;
+    Color drawn_background_;
+    bool redraw_all_ = true;
+    bool partial_ = true;
+    FrameStats stats_;
 };
 
 }  // namespace pelumo

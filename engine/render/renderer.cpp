@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
@@ -76,7 +77,17 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
         SDL_Renderer* r = SDL_CreateRenderer(
             window, index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | sync);
         if (r) {
-            Log::info("render: drawing with SDL's \"" + name + "\" renderer");
+            // Which GL implementation draws (a GPU's, or Mesa's llvmpipe in software).
+            using GetString = const unsigned char* (*)(unsigned);
+            std::string gl;
+            if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                if (const unsigned char* text = get(0x1F01 /* GL_RENDERER */))
+                    gl = reinterpret_cast<const char*>(text);
+            const char* threads = std::getenv("LP_NUM_THREADS");
+            const bool software = gl.find("llvmpipe") != std::string::npos;
+            Log::info("render: drawing with SDL's \"" + name + "\" renderer" +
+                      (gl.empty() ? std::string() : " on " + gl) +
+                      (software && threads ? std::string(" (") + threads + " threads)" : ""));
             return std::unique_ptr<Renderer>(new Renderer(r, window, name, true));
         }
         Log::warn("render: the \"" + name + "\" renderer did not start: " + SDL_GetError());
@@ -118,7 +129,7 @@ int Renderer::output_height() const {
     return h;
 }
 
-void Renderer::begin_frame(Color clear) {
+void Renderer::begin_frame(std::optional<Color> clear) {
     stats_ = {};
     set_target(nullptr, clear);
     // Free targets beyond a few are let go.
@@ -163,8 +174,23 @@ SDL_Texture* Renderer::texture_for(const Texture& texture) {
         slot_ptr = std::move(fresh);
     }
     if (slot->texture && slot->version != texture.version()) {
-        SDL_UpdateTexture(slot->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        const Texture::Block& block = texture.written();
+        if (slot->version != 0 && slot->version == texture.blocks_since() && block.w > 0) {
+            // Only the blocks written since this copy was made.
+            const SDL_Rect r{block.x, block.y, block.w, block.h};
+            const std::uint8_t* first =
+                texture.pixels().data() +
+                (static_cast<std::size_t>(block.y) * static_cast<std::size_t>(texture.width()) +
+                 static_cast<std::size_t>(block.x)) *
+                    4u;
+            SDL_UpdateTexture(slot->texture, &r, first, texture.width() * 4);
+            stats_.upload_bytes += static_cast<std::uint64_t>(block.w) * block.h * 4u;
+        } else {
+            SDL_UpdateTexture(slot->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+            stats_.upload_bytes += texture.pixels().size();
+        }
         slot->version = texture.version();
+        texture.clear_written();
         ++stats_.uploads;
     }
     return slot->texture;
@@ -199,6 +225,31 @@ void Renderer::fill_rect(const PixelRect& rect, Color color) {
     SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRect(renderer_, &r);
     ++stats_.draw_calls;
+}
+
+void Renderer::clear_rect(const PixelRect& rect, Color color) {
+    const SDL_Color c = to_sdl_color(color);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    apply_clip();
+    ++stats_.draw_calls;
+}
+
+void Renderer::copy_target(const RenderTarget& target) {
+    SDL_SetTextureBlendMode(target.handle(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(target.handle(), SDL_ScaleModeNearest);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, target.handle(), nullptr, nullptr);
+    apply_clip();
+    ++stats_.draw_calls;
+}
+
+bool Renderer::draws_offscreen() const {
+    return SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
 }
 
 void Renderer::set_clip(std::optional<PixelRect> clip) {

@@ -70,8 +70,8 @@ public:
     int output_height() const;
 
     // --- frame
-    // Draws into the window from now on and clears it.
-    void begin_frame(Color clear);
+    // Draws into the window from now on and clears it (without a colour: keeps what it holds).
+    void begin_frame(std::optional<Color> clear);
     void present();
     // Waits until everything drawn so far is done (for measurements).
     void finish();
@@ -85,12 +85,19 @@ public:
     void draw_target(const RenderTarget& target, std::span<const SDL_Vertex> vertices,
                      std::span<const int> indices = {});
     void fill_rect(const PixelRect& rect, Color color);
+    // Sets every pixel of `rect` to `color` (no blending), whatever the clip.
+    void clear_rect(const PixelRect& rect, Color color);
+    // Copies `target` 1:1 over the whole current target (no blending; the target is sampled
+    // nearest from now on).
+    void copy_target(const RenderTarget& target);
 
     // --- clipping (in the current target's pixels); the clip is reset on target changes
     void set_clip(std::optional<PixelRect> clip);
     std::optional<PixelRect> clip() const { return clip_; }
 
     // --- offscreen targets
+    // Whether the driver draws into offscreen targets at all.
+    bool draws_offscreen() const;
     // A target of that size; null when the driver cannot draw offscreen. Pooled targets are
     // reused once released (a few are kept); others are destroyed when released.
     std::shared_ptr<RenderTarget> acquire_target(int width, int height, bool pooled = true);
@@ -112,6 +119,7 @@ public:
     struct Stats {
         std::uint64_t draw_calls = 0;
         std::uint64_t uploads = 0;
+        std::uint64_t upload_bytes = 0;
         std::uint64_t targets = 0;
     };
     const Stats& stats() const { return stats_; }

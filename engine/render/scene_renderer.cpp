@@ -38,21 +38,21 @@ PixelRect pixel_bounds(const Affine2D& m, const Rect& r) {
                      static_cast<int>(std::lround(y1)) - iy0};
 }
 
-// Hands the triangles of a component that draws its own mesh to the renderer, in target pixels.
+// Collects the triangles of a component that draws its own mesh, in target pixels.
 class TargetMeshSink final : public MeshSink {
 public:
-    TargetMeshSink(Renderer& renderer, const Affine2D& to_target, std::vector<SDL_Vertex>& scratch)
-        : renderer_(renderer), to_target_(to_target), scratch_(scratch) {}
+    TargetMeshSink(DisplayList& list, const Affine2D& to_target, std::vector<SDL_Vertex>& scratch)
+        : list_(list), to_target_(to_target), scratch_(scratch) {}
     void add_triangles(const Texture* texture, std::span<const MeshVertex> vertices,
                        std::span<const int> indices) override {
         scratch_.clear();
         for (const MeshVertex& v : vertices)
             scratch_.push_back(vertex(to_target_.apply(v.position), to_sdl_color(v.color), v.uv));
-        renderer_.draw_triangles(texture, scratch_, indices);
+        list_.add_batch(texture, scratch_, indices);
     }
 
 private:
-    Renderer& renderer_;
+    DisplayList& list_;
     Affine2D to_target_;
     std::vector<SDL_Vertex>& scratch_;
 };
@@ -62,11 +62,15 @@ private:
 SceneRenderer::SceneRenderer(Renderer& renderer, FontLibrary& fonts)
     : renderer_(&renderer), fonts_(&fonts) {}
 
-void SceneRenderer::draw(const Scene& scene, const Camera* camera, Affine2D view) {
+void SceneRenderer::collect(DisplayList& list, const Scene& scene, const Camera* camera,
+                            Affine2D view) {
     ++draw_serial_;
     drawn_ = 0;
     fonts_->glyphs().next_frame();
-    const Context ctx{view, renderer_->clip()};
+    list.clear();
+    list_ = &list;
+    const PixelRect whole{0, 0, renderer_->target_width(), renderer_->target_height()};
+    const Context ctx{view, renderer_->clip(), -1, whole};
     for (SceneObject* object : scene.canvases()) {
         if (!object->active_in_hierarchy())
             continue;
@@ -75,14 +79,105 @@ void SceneRenderer::draw(const Scene& scene, const Camera* camera, Affine2D view
             if (!canvas || canvas->camera() != camera)
                 continue;
         }
-        draw_object(*object, ctx);
+        collect_object(*object, ctx);
     }
+    list_ = nullptr;
+    // Glyphs new in this frame reach their pages once, before anything is drawn.
+    fonts_->glyphs().flush();
     std::erase_if(layouts_, [&](const auto& kv) {
         return kv.second.token.expired() || kv.second.used + kLayoutKeepDraws < draw_serial_;
     });
 }
 
-void SceneRenderer::draw_object(const SceneObject& object, const Context& ctx) {
+void SceneRenderer::draw(const Scene& scene, const Camera* camera, Affine2D view) {
+    collect(scratch_, scene, camera, view);
+    replay(scratch_, scratch_.items(), std::nullopt);
+}
+
+const std::vector<PixelRect>& SceneRenderer::draw_changes(const Scene& scene, Color background,
+                                                          bool full) {
+    changed_.clear();
+    redrawn_pixels_ = 0;
+    collect(next_, scene, nullptr, {});
+    const PixelRect whole{0, 0, renderer_->target_width(), renderer_->target_height()};
+    if (full || !kept_valid_) {
+        changed_.push_back(whole);
+    } else {
+        changed_ = DisplayList::damage(kept_, next_);
+        std::int64_t pixels = 0;
+        for (PixelRect& r : changed_) {
+            r = r.intersect(whole);
+            pixels += static_cast<std::int64_t>(r.w) * r.h;
+        }
+        std::erase_if(changed_, [](const PixelRect& r) { return r.empty(); });
+        // Most of the picture changed: one pass over all of it costs less.
+        if (pixels * 10 > static_cast<std::int64_t>(whole.w) * whole.h * 7)
+            changed_.assign(1, whole);
+    }
+    const auto previous_clip = renderer_->clip();
+    for (const PixelRect& r : changed_) {
+        renderer_->set_clip(std::nullopt);
+        renderer_->clear_rect(r, background);
+        replay(next_, next_.items(), r);
+        redrawn_pixels_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
+    }
+    renderer_->set_clip(previous_clip);
+    std::swap(kept_, next_);
+    kept_valid_ = true;
+    return changed_;
+}
+
+void SceneRenderer::replay(const DisplayList& list, const std::vector<DisplayList::Item>& items,
+                           std::optional<PixelRect> limit) {
+    const std::optional<PixelRect> entry_clip = renderer_->clip();
+    std::optional<PixelRect> current = entry_clip;
+    auto use_clip = [&](const std::optional<PixelRect>& clip) {
+        if (clip != current) {
+            renderer_->set_clip(clip);
+            current = clip;
+        }
+    };
+    for (const DisplayList::Item& item : items) {
+        std::optional<PixelRect> clip = item.clip;
+        if (limit) {
+            if (item.bounds.intersect(*limit).empty())
+                continue;
+            clip = clip ? clip->intersect(*limit) : *limit;
+        }
+        if (clip && clip->empty())
+            continue;
+        if (item.group < 0) {
+            use_clip(clip);
+            for (std::uint32_t b = item.first_batch; b < item.first_batch + item.batch_count; ++b) {
+                const DisplayList::Batch& batch = list.batch(b);
+                renderer_->draw_triangles(batch.texture, list.vertices(batch), list.indices(batch));
+            }
+            continue;
+        }
+        // A rotated mask: its subtree into a picture, the picture back through its quad.
+        const DisplayList::Group& group = list.group(item.group);
+        auto target = renderer_->acquire_target(group.width, group.height);
+        if (!target) {
+            if (!warned_no_target_) {
+                warned_no_target_ = true;
+                Log::warn(
+                    "render: no offscreen target for a rotated mask; its subtree is not drawn");
+            }
+            continue;
+        }
+        RenderTarget* previous = renderer_->target();
+        renderer_->set_target(target.get(), Color::clear());
+        replay(list, group.items, std::nullopt);
+        renderer_->set_target(previous);
+        current = std::nullopt;
+        use_clip(clip);
+        static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        renderer_->draw_target(*target, group.quad, kQuad);
+    }
+    use_clip(entry_clip);
+}
+
+void SceneRenderer::collect_object(const SceneObject& object, const Context& ctx) {
     if (!object.active_self())
         return;
     const Mask* mask = object.get_component<Mask>();
@@ -92,39 +187,38 @@ void SceneRenderer::draw_object(const SceneObject& object, const Context& ctx) {
             continue;
         if (const auto* image = dynamic_cast<const Image*>(c.get())) {
             if (!hide_own)
-                draw_image(*image, ctx);
+                collect_image(*image, ctx);
         } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
-            draw_text(*text, ctx);
+            collect_text(*text, ctx);
         } else if (const auto* mesh = dynamic_cast<const MeshDrawer*>(c.get())) {
-            TargetMeshSink sink(*renderer_, ctx.view * c->rect().world_matrix(), vertices_);
+            list_->begin_item(reinterpret_cast<std::uintptr_t>(c.get()), ctx.clip);
+            TargetMeshSink sink(*list_, ctx.view * c->rect().world_matrix(), vertices_);
             mesh->draw_mesh(sink);
+            list_->finish_item(list_->items_of(ctx.group), ctx.whole);
             ++drawn_;
         }
     }
     if (object.clips_children())
-        draw_masked(object, ctx);
+        collect_masked(object, ctx);
     else
-        draw_children(object, ctx);
+        collect_children(object, ctx);
 }
 
-void SceneRenderer::draw_children(const SceneObject& object, const Context& ctx) {
-    for (const auto& child : object.children()) draw_object(*child, ctx);
+void SceneRenderer::collect_children(const SceneObject& object, const Context& ctx) {
+    for (const auto& child : object.children()) collect_object(*child, ctx);
 }
 
-void SceneRenderer::draw_masked(const SceneObject& object, const Context& ctx) {
+void SceneRenderer::collect_masked(const SceneObject& object, const Context& ctx) {
     const Affine2D& world = object.rect().world_matrix();
     const Affine2D m = ctx.view * world;
     const Rect r = object.rect().rect();
     if (r.width <= 0 || r.height <= 0)
         return;
-    const PixelRect whole{0, 0, renderer_->target_width(), renderer_->target_height()};
     auto clip_to = [&](PixelRect clip) {
-        clip = clip.intersect(ctx.clip ? *ctx.clip : whole);
+        clip = clip.intersect(ctx.clip ? *ctx.clip : ctx.whole);
         if (clip.empty())
             return;
-        renderer_->set_clip(clip);
-        draw_children(object, Context{ctx.view, clip});
-        renderer_->set_clip(ctx.clip);
+        collect_children(object, Context{ctx.view, clip, ctx.group, ctx.whole});
     };
     if (m.is_axis_aligned(1e-4f)) {
         clip_to(pixel_bounds(m, r));
@@ -142,8 +236,7 @@ void SceneRenderer::draw_masked(const SceneObject& object, const Context& ctx) {
     const auto inverse = world.inverse();
     if (tw < 1 || th < 1 || !inverse)
         return;
-    auto target = renderer_->acquire_target(static_cast<int>(tw), static_cast<int>(th));
-    if (!target) {
+    if (!renderer_->draws_offscreen()) {
         if (!warned_no_target_) {
             warned_no_target_ = true;
             Log::warn("render: no offscreen target for a rotated mask; clipping to its bounds");
@@ -151,23 +244,20 @@ void SceneRenderer::draw_masked(const SceneObject& object, const Context& ctx) {
         clip_to(pixel_bounds(m, r));
         return;
     }
-    RenderTarget* previous = renderer_->target();
-    renderer_->set_target(target.get(), Color::clear());
+    const int w = static_cast<int>(tw), h = static_cast<int>(th);
+    const std::int32_t group = list_->add_group(w, h);
     const float kx = tw / r.width, ky = th / r.height;
     const Affine2D local_to_target{kx, 0, 0, -ky, -r.x * kx, (r.y + r.height) * ky};
-    draw_children(object, Context{local_to_target * *inverse, std::nullopt});
-    renderer_->set_target(previous);
-    renderer_->set_clip(ctx.clip);
-
+    collect_children(
+        object, Context{local_to_target * *inverse, std::nullopt, group, PixelRect{0, 0, w, h}});
     const SDL_Color white{255, 255, 255, 255};
-    const SDL_Vertex quad[4] = {
-        vertex(m.apply({r.x, r.y + r.height}), white, {0, 0}),
-        vertex(m.apply({r.x + r.width, r.y + r.height}), white, {1, 0}),
-        vertex(m.apply({r.x + r.width, r.y}), white, {1, 1}),
-        vertex(m.apply({r.x, r.y}), white, {0, 1}),
-    };
-    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    renderer_->draw_target(*target, quad, kQuad);
+    DisplayList::Group& g = list_->group(group);
+    g.quad[0] = vertex(m.apply({r.x, r.y + r.height}), white, {0, 0});
+    g.quad[1] = vertex(m.apply({r.x + r.width, r.y + r.height}), white, {1, 0});
+    g.quad[2] = vertex(m.apply({r.x + r.width, r.y}), white, {1, 1});
+    g.quad[3] = vertex(m.apply({r.x, r.y}), white, {0, 1});
+    list_->add_group_item(list_->items_of(ctx.group), group,
+                          reinterpret_cast<std::uintptr_t>(&object) | 1u, ctx.clip, ctx.whole);
 }
 
 void SceneRenderer::emit(const Texture* texture, const Affine2D& m,
@@ -177,10 +267,10 @@ void SceneRenderer::emit(const Texture* texture, const Affine2D& m,
     vertices_.clear();
     for (std::size_t i = 0; i < positions.size(); ++i)
         vertices_.push_back(vertex(m.apply(positions[i]), c, uvs[i]));
-    renderer_->draw_triangles(texture, vertices_, indices);
+    list_->add_batch(texture, vertices_, indices);
 }
 
-void SceneRenderer::draw_image(const Image& image, const Context& ctx) {
+void SceneRenderer::collect_image(const Image& image, const Context& ctx) {
     const Color color = image.color();
     if (color.a <= 0)
         return;
@@ -188,8 +278,10 @@ void SceneRenderer::draw_image(const Image& image, const Context& ctx) {
     if (mesh.indices.empty())
         return;
     const Texture* texture = image.sprite() ? image.sprite()->texture.get() : nullptr;
+    list_->begin_item(reinterpret_cast<std::uintptr_t>(&image), ctx.clip);
     emit(texture, ctx.view * image.rect().world_matrix(), mesh.positions, mesh.uvs, mesh.indices,
          color);
+    list_->finish_item(list_->items_of(ctx.group), ctx.whole);
     ++drawn_;
 }
 
@@ -210,7 +302,7 @@ const TextLayout& SceneRenderer::layout_for(const Text& text) {
     return entry.layout;
 }
 
-void SceneRenderer::draw_text(const Text& text, const Context& ctx) {
+void SceneRenderer::collect_text(const Text& text, const Context& ctx) {
     const TextLayout& layout = layout_for(text);
     if (layout.glyphs.empty())
         return;
@@ -243,10 +335,11 @@ void SceneRenderer::draw_text(const Text& text, const Context& ctx) {
         auto& batch = glyph_batches_[img.page];
         for (const SDL_Vertex& v : {a, b, d, a, d, e}) batch.push_back(v);
     }
-    glyphs.flush();
+    list_->begin_item(reinterpret_cast<std::uintptr_t>(&text), ctx.clip);
     for (auto& [page, batch] : glyph_batches_)
         if (!batch.empty())
-            renderer_->draw_triangles(page, batch);
+            list_->add_batch(page, batch);
+    list_->finish_item(list_->items_of(ctx.group), ctx.whole);
     ++drawn_;
 }
 

@@ -19,7 +19,7 @@ void Component::set_enabled(bool on) {
     enabled_ = on;
     refresh_live();
     if (object_)
-        object_->mark_visual_changed();
+        object_->mark_changed();
 }
 
 void Component::refresh_live() {
@@ -36,6 +36,11 @@ void Component::refresh_live() {
         scene.component_disabled(*this);
         on_disable();
     }
+}
+
+void Component::mark_changed() {
+    if (object_)
+        object_->mark_changed();
 }
 
 void Component::destroy() {

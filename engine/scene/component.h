@@ -62,6 +62,11 @@ public:
     // Removes the component at the end of the frame (on_destroy runs then, once).
     void destroy();
 
+    // Says that what this component draws changed, so the next frame is drawn (see
+    // SceneObject::mark_changed()). Call it from anything that changes the picture without a
+    // setter of the engine's controls: an animation step, a new video frame, a blinking caret.
+    void mark_changed();
+
     std::shared_ptr<const LifeToken> life_token() const { return token_; }
     template <class T = Component>
     Ref<T> ref() {

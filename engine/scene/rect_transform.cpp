@@ -20,6 +20,8 @@ void RectTransform::changed() {
 }
 
 void RectTransform::mark_dirty() {
+    if (Scene* scene = owner_->scene())
+        scene->note_change();
     if (dirty_)
         return;  // everything below a dirty rectangle is dirty already
     dirty_ = true;

@@ -168,6 +168,7 @@ void Scene::set_screen_size(int width, int height) {
         return;
     screen_.width = width;
     screen_.height = height;
+    note_change();
     for (const auto& entry : canvases_) {
         entry.object->rect().mark_dirty();
         entry.object->notify_rect_changed();
@@ -279,7 +280,7 @@ void Scene::end_of_frame() {
                     break;
                 }
             }
-            owner.mark_visual_changed();
+            owner.mark_changed();
         }
     }
     rebuild_layouts();
@@ -353,17 +354,17 @@ void Scene::register_canvas(SceneObject* object, int sort_order) {
     for (auto& e : canvases_) {
         if (e.object == object) {
             e.sort_order = sort_order;
-            ++structure_version_;
+            structure_changed();
             return;
         }
     }
     canvases_.push_back({object, sort_order});
-    ++structure_version_;
+    structure_changed();
 }
 
 void Scene::unregister_canvas(SceneObject* object) {
     std::erase_if(canvases_, [&](const CanvasEntry& e) { return e.object == object; });
-    ++structure_version_;
+    structure_changed();
 }
 
 namespace {

@@ -95,6 +95,13 @@ public:
     std::size_t per_frame_count() const;
     std::uint64_t structure_version() const { return structure_version_; }
 
+    // --- change tracking
+    // Bumped by every change that may alter what is drawn (SceneObject::mark_changed(), the
+    // layout rectangles, active flags, the tree, canvases, the window size). A display that sees
+    // the same value as at its last drawn frame draws nothing.
+    std::uint64_t change_serial() const { return change_serial_; }
+    void note_change() { ++change_serial_; }
+
     // --- used by SceneObject, Component and canvases
     void register_canvas(SceneObject* object, int sort_order);
     void unregister_canvas(SceneObject* object);
@@ -105,7 +112,10 @@ public:
     // Keeps a destroyed object's memory until the current phase has finished with it.
     void bury(std::unique_ptr<SceneObject> object);
     void bury(std::unique_ptr<Component> component);
-    void structure_changed() { ++structure_version_; }
+    void structure_changed() {
+        ++structure_version_;
+        ++change_serial_;
+    }
     SceneObject& world() { return *world_; }
 
 private:
@@ -140,6 +150,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> buried_objects_;
     std::vector<std::unique_ptr<Component>> buried_components_;
     std::uint64_t structure_version_ = 1;
+    std::uint64_t change_serial_ = 1;
 };
 
 }  // namespace pelumo

@@ -60,7 +60,7 @@ void SceneObject::set_active(bool active) {
     active_ = active;
     const bool parent_active = parent_ ? parent_->active_in_hierarchy_ : true;
     update_active_in_hierarchy(parent_active);
-    mark_visual_changed();
+    mark_changed();
     if (SceneObject* p = parent())
         p->notify_children_changed();
 }
@@ -149,7 +149,7 @@ SceneObject* SceneObject::add_child(std::unique_ptr<SceneObject> child) {
         raw->active_in_hierarchy_ = raw->active_ && active_in_hierarchy_;
     }
     notify_children_changed();
-    mark_visual_changed();
+    mark_changed();
     return raw;
 }
 
@@ -228,9 +228,9 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
     if (old_parent && old_parent != &scene_->world())
         old_parent->notify_children_changed();
     if (old_parent)
-        old_parent->mark_visual_changed();
+        old_parent->mark_changed();
     target->notify_children_changed();
-    mark_visual_changed();
+    mark_changed();
     scene_->structure_changed();
 }
 
@@ -256,7 +256,7 @@ void SceneObject::set_sibling_index(std::size_t index) {
     auto self = std::move(s[from]);
     s.erase(s.begin() + static_cast<std::ptrdiff_t>(from));
     s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
-    parent_->mark_visual_changed();
+    parent_->mark_changed();
     if (parent_ != (scene_ ? &scene_->world() : nullptr))
         parent_->notify_children_changed();
     if (scene_)
@@ -370,7 +370,7 @@ Component* SceneObject::attach_component(std::unique_ptr<Component> component) {
         raw->awake();
         raw->refresh_live();
     }
-    mark_visual_changed();
+    mark_changed();
     return raw;
 }
 
@@ -433,7 +433,7 @@ void SceneObject::destroy_immediate() {
     std::unique_ptr<SceneObject> self;
     detach_from_parent(self);
     if (old_parent) {
-        old_parent->mark_visual_changed();
+        old_parent->mark_changed();
         if (old_parent != &scene->world() && !old_parent->destroyed_) {
             old_parent->notify_children_changed();
         }
@@ -455,8 +455,10 @@ bool SceneObject::kept_across_scenes() const {
     return root->kept_;
 }
 
-void SceneObject::mark_visual_changed() {
+void SceneObject::mark_changed() {
     for (SceneObject* o = this; o; o = o->parent_) ++o->visual_version_;
+    if (scene_)
+        scene_->note_change();
 }
 
 void SceneObject::notify_children_changed() {

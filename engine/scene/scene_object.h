@@ -161,7 +161,17 @@ public:
     // Bumped whenever something drawn below this object may have changed: a component's
     // visual state, the active flags, the tree. Renderers cache against it.
     std::uint64_t visual_version() const { return visual_version_; }
-    void mark_visual_changed();
+
+    // --- change tracking (see docs/drawing.md)
+    // Says that what this object draws changed, so the next frame is drawn: a control's look,
+    // a skeleton's pose, a new video frame, a caret that blinked, new pixels in a texture it
+    // shows. A frame in which nothing was marked is neither drawn nor presented. Changes of the
+    // layout rectangle, the active flags, the components' enabled flags and the tree mark
+    // themselves; anything else that changes what is drawn must call this (or
+    // Component::mark_changed()). Which pixels changed is worked out by the renderer.
+    void mark_changed();
+    // The older name of mark_changed().
+    void mark_visual_changed() { mark_changed(); }
 
 private:
     friend class Scene;

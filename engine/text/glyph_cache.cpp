@@ -185,21 +185,23 @@ std::vector<std::uint8_t> GlyphCache::blank_page() const {
 }
 
 void GlyphCache::flush() {
+    std::vector<std::uint8_t> block;
     for (auto& p : pages_) {
         if (p->pending.empty() && !p->cleared)
             continue;
-        std::vector<std::uint8_t> px = p->cleared ? blank_page() : p->texture->pixels();
+        if (p->cleared)
+            p->texture->set_pixels(page_size_, page_size_, blank_page());
+        // Each glyph goes into the page as its own block; the renderer uploads the rectangle
+        // they cover, not the page.
         for (const Pending& g : p->pending) {
-            for (int row = 0; row < g.bitmap.height; ++row) {
-                std::uint8_t* dst = px.data() + (static_cast<std::size_t>(g.y + row) *
-                                                     static_cast<std::size_t>(page_size_) +
-                                                 static_cast<std::size_t>(g.x)) *
-                                                    4u;
-                const std::uint8_t* src = g.bitmap.alpha.data() + row * g.bitmap.width;
-                for (int col = 0; col < g.bitmap.width; ++col) dst[col * 4 + 3] = src[col];
-            }
+            block.assign(static_cast<std::size_t>(g.bitmap.width) *
+                             static_cast<std::size_t>(g.bitmap.height) * 4u,
+                         255);
+            for (std::size_t i = 0; i < g.bitmap.alpha.size(); ++i)
+                block[i * 4 + 3] = g.bitmap.alpha[i];
+            p->texture->write_block(g.x, g.y, g.bitmap.width, g.bitmap.height, block.data(),
+                                    g.bitmap.width * 4);
         }
-        p->texture->set_pixels(page_size_, page_size_, std::move(px));
         p->pending.clear();
         p->cleared = false;
     }

@@ -38,8 +38,9 @@ public:
     // The picture of `c` in `font`; `missing` asks for the placeholder box. Valid until the
     // next next_frame() call at least.
     const GlyphImage& get(const Font& font, char32_t c, bool missing);
-    // Writes glyphs added since the last call into their page textures (bumping their versions);
-    // call before drawing with pages handed out.
+    // Writes glyphs added since the last call into their page textures, each as a block (a
+    // renderer then uploads only the rectangle they cover); call once a frame, before drawing
+    // with pages handed out.
     void flush();
     // Starts a new frame of use: pages untouched since are candidates for reuse.
     void next_frame() { ++frame_; }

@@ -36,7 +36,7 @@ void Canvas::set_sort_order(int order) {
 void Canvas::on_enable() {
     rect().set_screen_root(top_level());
     object().scene()->register_canvas(&object(), sort_order_);
-    object().mark_visual_changed();
+    object().mark_changed();
 }
 
 void Canvas::on_disable() {

@@ -14,7 +14,7 @@ void Graphic::set_color(Color c) {
 
 void Graphic::changed() {
     if (attached())
-        object().mark_visual_changed();
+        object().mark_changed();
 }
 
 void Graphic::write(TemplateWriter& out) const {

@@ -8,17 +8,17 @@ namespace pelumo {
 void Mask::set_show_graphic(bool on) {
     show_graphic_ = on;
     if (attached())
-        object().mark_visual_changed();
+        object().mark_changed();
 }
 
 void Mask::on_enable() {
     object().add_clip();
-    object().mark_visual_changed();
+    object().mark_changed();
 }
 
 void Mask::on_disable() {
     object().remove_clip();
-    object().mark_visual_changed();
+    object().mark_changed();
 }
 
 void Mask::write(TemplateWriter& out) const {

@@ -55,7 +55,7 @@ void ScrollBar::show() {
         set_slide_anchors(h->rect(), direction_, start, start + size_);
     }
     if (attached())
-        object().mark_visual_changed();
+        object().mark_changed();
 }
 
 void ScrollBar::awake() {

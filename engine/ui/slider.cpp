@@ -71,7 +71,7 @@ void Slider::show() {
     if (SceneObject* h = handle_.get())
         set_slide_anchors(h->rect(), direction_, t, t);
     if (attached())
-        object().mark_visual_changed();
+        object().mark_changed();
 }
 
 void Slider::awake() {

@@ -2,9 +2,31 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
 #include "engine/core/log.h"
 
 namespace pelumo {
+
+namespace {
+
+// Mesa's software rasteriser (llvmpipe) starts a thread per core unless told otherwise; a few
+// threads fill a 1920 x 1080 frame well inside the frame budget and cost a good deal less CPU
+// than many that wait on each other. Only software GL reads the variable; a GPU driver ignores
+// it, and a value set by the user is kept.
+constexpr unsigned kSoftwareGlThreads = 4;
+
+void choose_software_gl_threads() {
+    if (std::getenv("LP_NUM_THREADS"))
+        return;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    setenv("LP_NUM_THREADS", std::to_string(std::min(cores, kSoftwareGlThreads)).c_str(), 0);
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options) {
     // Headless never needs a display, whatever the environment asks for; a window uses SDL's
@@ -13,6 +35,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    choose_software_gl_threads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
         return nullptr;
@@ -109,6 +132,11 @@ void Window::poll(Input* input) {
                 } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     if (on_resize)
                         on_resize(width(), height());
+                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           event.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    if (on_exposed)
+                        on_exposed();
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) {
                     input->reset();
                 }

@@ -48,6 +48,8 @@ public:
     void poll(Input* input);
     std::function<void(int width, int height)> on_resize;
     std::function<void()> on_close;
+    // The window's contents were lost (uncovered, restored): the next frame must be drawn.
+    std::function<void()> on_exposed;
     // Queues a close request for this window, as its close button does; the next poll sees it.
     void push_close_request();
 

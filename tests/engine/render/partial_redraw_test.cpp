@@ -1,0 +1,278 @@
+// Drawing only what changed: a frame in which nothing changed is neither drawn nor presented; a
+// changed frame redraws its changed rectangles into the picture kept between frames, and that
+// picture always equals a whole redraw of the same scene. Also the display list's damage
+// rectangles and how they merge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/display_list.h"
+#include "engine/tween/tween.h"
+#include "engine/tween/tween_manager.h"
+#include "render_fixture.h"
+
+namespace pelumo::testing {
+namespace {
+
+struct PartialRedraw : RenderFixture {
+    // What the last presented frame shows.
+    std::shared_ptr<Texture> kept() {
+        Renderer& r = display->renderer();
+        EXPECT_NE(display->frame_picture(), nullptr);
+        r.set_target(display->frame_picture());
+        auto picture = r.read_pixels();
+        r.set_target(nullptr);
+        return picture;
+    }
+    // The same scene drawn whole, as screenshots are.
+    std::shared_ptr<Texture> whole() {
+        display->draw_now();
+        return display->renderer().read_pixels();
+    }
+    // Pixels whose channels differ by more than `tolerance` (of 255).
+    static int differing(const Texture& a, const Texture& b, int tolerance = 0) {
+        int n = 0;
+        const auto& pa = a.pixels();
+        const auto& pb = b.pixels();
+        for (std::size_t i = 0; i + 3 < pa.size() && i + 3 < pb.size(); i += 4)
+            for (int ch = 0; ch < 3; ++ch)
+                if (std::abs(int(pa[i + ch]) - int(pb[i + ch])) > tolerance) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+    const Display::FrameStats& stats() const { return display->frame_stats(); }
+};
+
+TEST_F(PartialRedraw, FramesWithoutChangesAreNeitherDrawnNorPresented) {
+    Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
+    loop.run_frame();
+    ASSERT_EQ(stats().presented, 1u);
+    for (int i = 0; i < 10; ++i) loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u);
+    EXPECT_EQ(stats().skipped, 10u);
+
+    // Setting what is already there changes nothing.
+    img->object().rect().set_anchored_position({0, 0});
+    img->set_color(kRed);
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"move",
+         [&] {
+             img->object().rect().set_anchored_position({40, 0});
+         }},
+        {"colour",
+         [&] {
+             img->set_color(Color{0, 0, 1, 1});
+         }},
+        {"hide", [&] { img->object().set_active(false); }},
+        {"show", [&] { img->object().set_active(true); }},
+        {"disable", [&] { img->set_enabled(false); }},
+        {"new object",
+         [&] {
+             image("Green", nullptr, {-300, 0}, {50, 50}, Color{0, 1, 0, 1});
+         }},
+        {"marked", [&] { img->mark_changed(); }},
+    };
+    for (const Step& step : steps) {
+        const auto before = stats().presented;
+        step.change();
+        loop.run_frame();
+        loop.run_frame();
+        EXPECT_EQ(stats().presented, before + (std::string(step.what) == "marked" ? 0 : 1))
+            << step.what;
+    }
+    // A small change redraws a small part.
+    img->set_enabled(true);
+    loop.run_frame();
+    EXPECT_EQ(stats().partial, stats().presented - 1);
+    EXPECT_LT(stats().last_pixels, 1920u * 1080u / 50u);
+}
+
+TEST_F(PartialRedraw, AMarkThatChangesNothingVisibleIsNotPresentedButANewPictureIs) {
+    auto tex = Texture::solid(4, 4, kRed, "tex");
+    Image* img = image("Sprite", nullptr, {0, 0}, {200, 200}, Color::white());
+    img->set_sprite(Sprite::whole(tex));
+    loop.run_frame();
+    const auto presented = stats().presented;
+    img->mark_changed();
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, presented);
+    // New pixels in the texture it shows, and the mark that goes with them.
+    tex->set_pixels(4, 4, std::vector<std::uint8_t>(64, 255));
+    img->mark_changed();
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, presented + 1);
+    EXPECT_TRUE(near_color(kept()->pixel(960, 540), Color::white()));
+}
+
+TEST_F(PartialRedraw, RunningTweensDrawEveryFrameAndStopDrawingWhenDone) {
+    TweenManager tweens(loop);
+    Image* img = image("Mover", nullptr, {-400, 0}, {80, 80}, kRed);
+    loop.run_frame();
+    const auto start = stats().presented;
+    tweens.anchor_x(img->object(), 400.0f, 0.5);
+    for (int i = 0; i < 25; ++i) loop.run_frame();  // 0.5 s at 0.02 s a frame
+    EXPECT_GE(stats().presented, start + 24);
+    const auto moved = stats().presented;
+    for (int i = 0; i < 10; ++i) loop.run_frame();
+    EXPECT_LE(stats().presented, moved + 1);
+    EXPECT_TRUE(near_color(kept()->pixel(960 + 400, 540), kRed));
+    EXPECT_TRUE(near_color(kept()->pixel(960 - 400, 540), kBlack));
+}
+
+// The must-hold: many changing frames drawn in parts end exactly as the whole redraw of the
+// final frame (and of every frame between).
+TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
+    image("Background", nullptr, {0, 0}, {1920, 1080}, Color{0.2f, 0.3f, 0.4f, 1});
+    image("Layer", nullptr, {0, 0}, {1400, 800}, Color{1, 1, 1, 0.3f});
+    std::vector<Image*> movers;
+    for (int i = 0; i < 8; ++i)
+        movers.push_back(image("Mover" + std::to_string(i), nullptr,
+                               {-700.0f + 180.0f * i, -300.0f}, {90, 60},
+                               Color{0.1f * i, 1 - 0.1f * i, 0.5f, 0.7f}));
+    Image* fill = image("Fill", nullptr, {600, 300}, {200, 200}, Color{1, 0.5f, 0, 1});
+    fill->set_type(Image::Type::Filled);
+    Text* label = text("Label", nullptr, {-500, 300}, {500, 120}, "床前明月光", 48, Color::white());
+    Mask* clip = mask("Clip", nullptr, {0, 250}, {300, 150});
+    Image* scrolled = image("Scrolled", &clip->object(), {0, 0}, {200, 400}, Color{0, 1, 1, 1});
+    Mask* turned = mask("Turned", nullptr, {300, -100}, {220, 160}, 20);
+    Image* inside = image("Inside", &turned->object(), {0, 0}, {120, 300}, Color{1, 0, 1, 1});
+    Image* blinking = image("Blink", nullptr, {-200, -100}, {40, 40}, Color::white());
+    Image* over = image("Over", nullptr, {-250, -80}, {100, 100}, Color{1, 1, 0, 0.6f});
+
+    int checked = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        const float t = static_cast<float>(frame);
+        for (std::size_t i = 0; i < movers.size(); ++i)
+            movers[i]->object().rect().set_anchored_position(
+                {-700.0f + 180.0f * static_cast<float>(i) + 40.0f * std::sin(t * 0.1f + i),
+                 -300.0f + 25.0f * std::cos(t * 0.13f)});
+        movers[frame % movers.size()]->object().rect().set_rotation(t * 7.0f);
+        fill->set_fill_amount(std::fmod(t * 0.03f, 1.0f));
+        if (frame % 7 == 0 && frame < 60)
+            label->set_text(frame % 14 == 0 ? "床前明月光，疑是地上霜" : "举头望明月");
+        scrolled->object().rect().set_anchored_position({0, 100.0f * std::sin(t * 0.05f)});
+        inside->object().rect().set_anchored_position({30.0f * std::sin(t * 0.2f), 0});
+        if (frame % 5 == 0)
+            turned->object().rect().set_rotation(20.0f + t);
+        if (frame % 3 == 0)
+            blinking->object().set_active(!blinking->object().active_self());
+        if (frame % 11 == 0)
+            (frame % 22 == 0 ? over->object().set_as_first_sibling()
+                             : over->object().set_as_last_sibling());
+        if (frame == 60)
+            label->object().destroy();
+        loop.run_frame();
+        if (frame % 20 == 19 || frame == 119) {
+            auto parts = kept();
+            auto all = whole();
+            ASSERT_NE(parts, nullptr);
+            ASSERT_NE(all, nullptr);
+            EXPECT_EQ(differing(*parts, *all), 0) << "frame " << frame;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6);
+    EXPECT_GT(stats().partial, 60u) << "the frames were drawn in parts";
+    EXPECT_LT(stats().redrawn_pixels, 120ull * 1920 * 1080 / 2);
+}
+
+TEST_F(PartialRedraw, WithoutPartialRedrawEveryChangedFrameIsDrawnWhole) {
+    display->set_partial_redraw(false);
+    Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
+    loop.run_frame();
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u);
+    img->object().rect().set_anchored_position({10, 0});
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 2u);
+    EXPECT_EQ(stats().partial, 0u);
+    EXPECT_EQ(stats().last_pixels, 1920u * 1080u);
+}
+
+TEST(DisplayListDamage, ChangedItemsSpoilTheirOldAndNewBounds) {
+    const PixelRect whole{0, 0, 1000, 1000};
+    auto quad = [](float x, float y, float w, float h) {
+        const SDL_Color c{255, 255, 255, 255};
+        return std::vector<SDL_Vertex>{
+            {{x, y}, c, {0, 0}}, {{x + w, y}, c, {1, 0}}, {{x, y + h}, c, {0, 1}}};
+    };
+    struct Item {
+        std::uint64_t id;
+        float x, y;
+    };
+    auto list = [&](std::vector<Item> items) {
+        DisplayList l;
+        for (const Item& it : items) {
+            l.begin_item(it.id, std::nullopt);
+            l.add_batch(nullptr, quad(it.x, it.y, 10, 10));
+            l.finish_item(l.items_of(-1), whole);
+        }
+        return l;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> before, after;
+        std::vector<PixelRect> damage;
+    } cases[] = {
+        {"unchanged", {{1, 100, 100}, {2, 500, 500}}, {{1, 100, 100}, {2, 500, 500}}, {}},
+        {"appeared", {{1, 100, 100}}, {{1, 100, 100}, {2, 500, 500}}, {{499, 499, 12, 12}}},
+        {"went", {{1, 100, 100}, {2, 500, 500}}, {{1, 100, 100}}, {{499, 499, 12, 12}}},
+        {"moved a little: one rectangle", {{1, 100, 100}}, {{1, 104, 100}}, {{99, 99, 16, 12}}},
+        {"moved far: two rectangles",
+         {{1, 100, 100}},
+         {{1, 800, 100}},
+         {{99, 99, 12, 12}, {799, 99, 12, 12}}},
+        {"order swapped",
+         {{1, 100, 100}, {2, 105, 100}},
+         {{2, 105, 100}, {1, 100, 100}},
+         {{99, 99, 12, 12}}},
+    };
+    for (const Case& c : cases) {
+        auto damage = DisplayList::damage(list(c.before), list(c.after));
+        std::sort(damage.begin(), damage.end(),
+                  [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
+        EXPECT_EQ(damage, c.damage) << c.what;
+    }
+}
+
+TEST(DisplayListDamage, RectanglesMergeWhereOneCostsLittleMoreThanTwo) {
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> in;
+        std::size_t max;
+        std::vector<PixelRect> out;
+    } cases[] = {
+        {"far apart stay apart",
+         {{0, 0, 10, 10}, {500, 500, 10, 10}},
+         8,
+         {{0, 0, 10, 10}, {500, 500, 10, 10}}},
+        {"overlapping much merge", {{0, 0, 100, 100}, {10, 10, 100, 100}}, 8, {{0, 0, 110, 110}}},
+        {"inside merges", {{0, 0, 100, 100}, {20, 20, 10, 10}}, 8, {{0, 0, 100, 100}}},
+        {"touching neighbours merge",
+         {{0, 0, 100, 100}, {100, 0, 100, 100}},
+         8,
+         {{0, 0, 200, 100}}},
+        {"too many: the cheapest pairs merge",
+         {{0, 0, 10, 10}, {20, 0, 10, 10}, {500, 500, 10, 10}},
+         2,
+         {{0, 0, 30, 10}, {500, 500, 10, 10}}},
+        {"empty ones go", {{0, 0, 0, 10}, {5, 5, 10, 10}}, 8, {{5, 5, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        auto out = DisplayList::merge(c.in, c.max);
+        std::sort(out.begin(), out.end(),
+                  [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace pelumo::testing
