@@ -1,5 +1,6 @@
-// Fonts by file and size on SDL2_ttf. The library opens each (file, size) once and keeps it;
-// a `Font` answers metrics (cached per code point) and is what glyph pictures are keyed by.
+// Fonts by file and size on SDL2_ttf. The library opens each font file once and keeps it open;
+// a `Font` is one size of it (the open file is sized to it whenever it is used), answers metrics
+// (cached per code point) and is what glyph pictures are keyed by.
 // The default font is Noto Sans CJK (its Simplified Chinese face) at a path that the app sets
 // from its built-in content; until then the system's copy is used.
 #pragma once
@@ -19,6 +20,16 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace pelumo {
 
+// One open font file (a face of it), shared by every size; SDL_ttf is told the size per use.
+struct FontFace {
+    explicit FontFace(TTF_Font* h, int opened_size) : handle(h), size(opened_size) {}
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    TTF_Font* handle;
+    int size;  // the size the handle is set to now
+};
+
 class Font {
 public:
     struct Metrics {
@@ -26,7 +37,7 @@ public:
         bool provided = false;  // false: the font lacks it and a placeholder box is drawn
     };
 
-    Font(TTF_Font* handle, std::string path, int size, std::uint32_t id);
+    Font(std::shared_ptr<FontFace> face, std::string path, int size, std::uint32_t id);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -34,7 +45,8 @@ public:
     const std::string& path() const { return path_; }
     int size() const { return size_; }
     std::uint32_t id() const { return id_; }
-    TTF_Font* handle() const { return handle_; }
+    // The open file, sized to this font.
+    TTF_Font* handle() const;
 
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  // positive, below the baseline
@@ -46,7 +58,7 @@ public:
     const Metrics& metrics(char32_t c) const;
 
 private:
-    TTF_Font* handle_;
+    std::shared_ptr<FontFace> face_;
     std::string path_;
     int size_;
     std::uint32_t id_;
@@ -81,11 +93,14 @@ public:
 
     GlyphCache& glyphs() { return glyphs_; }
     std::size_t font_count() const { return fonts_.size(); }
+    // Font files open (each once, whatever the sizes used).
+    std::size_t file_count() const { return faces_.size(); }
 
 private:
     bool ttf_ready_ = false;
     std::string default_path_ = kSystemFontPath;
     int default_face_ = kSystemFontFace;
+    std::map<std::string, std::shared_ptr<FontFace>> faces_;
     std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts_;
     std::set<std::string> failed_paths_;
     std::uint32_t next_id_ = 1;

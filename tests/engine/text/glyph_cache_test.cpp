@@ -81,5 +81,50 @@ TEST_F(GlyphCacheTest, GrowsRatherThanDropGlyphsInUseThisFrame) {
     for (const GlyphImage& g : held) EXPECT_GT(covered_pixels(g), 20);
 }
 
+TEST_F(GlyphCacheTest, NewGlyphsAreWrittenAsBlocksNotWholePages) {
+    GlyphCache cache(4 * kPageBytes, kPage);
+    const GlyphImage& first = cache.get(font(), U'床', false);
+    cache.flush();
+    ASSERT_NE(first.page, nullptr);
+    Texture* page = first.page;
+    page->clear_written();  // as a renderer does once it holds the page
+    const auto base = page->version();
+    const GlyphImage& second = cache.get(font(), U'前', false);
+    cache.flush();
+    ASSERT_EQ(second.page, page);
+    EXPECT_NE(page->version(), base);
+    EXPECT_EQ(page->blocks_since(), base);
+    // Only the new glyph's rectangle is to upload, and it holds the glyph.
+    const Texture::Block& b = page->written();
+    EXPECT_EQ(b.x, static_cast<int>(second.source.x));
+    EXPECT_EQ(b.y, static_cast<int>(second.source.y));
+    EXPECT_EQ(b.w, static_cast<int>(second.source.width));
+    EXPECT_EQ(b.h, static_cast<int>(second.source.height));
+    EXPECT_GT(covered_pixels(second), 20);
+    EXPECT_GT(covered_pixels(first), 20);
+}
+
+TEST(FontLibraryFiles, EachFileOpensOnceAndEverySizeKeepsItsOwnMetrics) {
+    FontLibrary library;
+    Font* small = library.get("", 24);
+    Font* large = library.get("", 48);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(library.font_count(), 2u);
+    EXPECT_EQ(library.file_count(), 1u);
+    // Used in turns, each answers for its own size.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FLOAT_EQ(small->metrics(round ? U'月' : U'光').advance, 24.0f);
+        EXPECT_FLOAT_EQ(large->metrics(round ? U'光' : U'月').advance, 48.0f);
+    }
+    EXPECT_NEAR(large->line_skip(), 2 * small->line_skip(), 2.0f);
+    GlyphCache& cache = library.glyphs();
+    const GlyphImage a = cache.get(*small, U'霜', false);
+    const GlyphImage b = cache.get(*large, U'霜', false);
+    EXPECT_LE(a.source.width, 24.0f);
+    EXPECT_GT(b.source.width, 30.0f);
+    EXPECT_LE(b.source.width, 48.0f);
+}
+
 }  // namespace
 }  // namespace pelumo
