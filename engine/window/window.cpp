@@ -20,6 +20,11 @@ namespace {
 constexpr unsigned kSoftwareGlThreads = 4;
 
 void choose_software_gl_threads() {
+#ifdef PELUMO_SANITIZE
+    // LeakSanitizer's scan at exit crashes now and then against a small llvmpipe thread pool;
+    // sanitized builds keep Mesa's default.
+    return;
+#endif
     if (std::getenv("LP_NUM_THREADS"))
         return;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
