@@ -3,8 +3,16 @@
 namespace pelumo {
 
 void MainThreadQueue::post(Task task) {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    posted_.notify_one();
+}
+
+bool MainThreadQueue::wait_for_post(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, timeout, [this] { return !tasks_.empty(); });
 }
 
 std::size_t MainThreadQueue::drain() {

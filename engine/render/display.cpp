@@ -106,6 +106,11 @@ void Display::draw_frame() {
     if (!redraw_all_ && !size_changed && scene == drawn_scene_ &&
         (!scene || scene->change_serial() == drawn_serial_) && bg == drawn_background_) {
         ++stats_.skipped;
+        // On the simulated clock frames run back to back: a frame with nothing to draw gives
+        // the worker threads (loads, downloads) the moment a drawn frame would have, so waits
+        // counted in simulated time do not run out before they had their turn.
+        if (loop_->simulated())
+            loop_->queue().wait_for_post(std::chrono::milliseconds(4));
         return;
     }
     bool full = redraw_all_ || size_changed || scene != drawn_scene_ || !(bg == drawn_background_);
