@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "logic/account/setting_panel.h"
 #include "logic/assets/dynamic_source_manager.h"
+#include "logic/core/controller_manager.h"
 #include "logic/core/event_manager.h"
 #include "logic/core/global_define.h"
 #include "logic/core/time_manager.h"
@@ -12,6 +13,7 @@
 #include "logic/hall/logo_panel.h"
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
+#include "logic/study/class_launch.h"
 #include "logic/ui/ui_helper.h"
 
 namespace Hotfix::Manager {
@@ -197,10 +199,7 @@ void ReadHallController::EnterClass(int classID) {
     }
     UI::UIHelper::TransStart([this, classID] {
         Clear();
-        // The class study flow is not part of the app yet: the hall opens again.
-        pelumo::Log::error("课程" + std::to_string(classID) +
-                           "：ClassLaunch 尚未接入，进入课程在此停止，重新打开阅读大厅");
-        Start();
+        ControllerManager::instance()->GetController<ClassLaunch>()->StartClass(classID);
     });
 }
 

@@ -12,6 +12,8 @@
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
+#include "logic/study/class_study_panel.h"
+#include "logic/study/chapters/zsyx/zsyx_panel.h"
 #include "logic/ui/agree_dialog_panel.h"
 #include "logic/ui/book_panel.h"
 #include "logic/ui/debug_info_panel.h"
@@ -99,6 +101,12 @@ ClassList BuildTable() {
         Types::Tagged<UI::BookPanel>(
             "BookPanel", "Hotfix.UI.BookPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>(UI::BookPanel::kUrl, UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::ClassStudyPanel>(
+            "ClassStudyPanel", "Hotfix.UI.ClassStudyPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("ClassStudy", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::ZsyxPanel>(
+            "ZsyxPanel", "Hotfix.UI.ZsyxPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("ZSYX", UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),

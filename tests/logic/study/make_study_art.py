@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Draws the class study's pictures: into content/course/ui/ the atlases "ChapterIcons" (one icon
+per chapter kind and its "_Gray" form) and "StudyArt" (buttons, markers, answer frames, stars);
+into content/course/class_1001/ the pictures of its questions chapter. Plain shapes drawn with
+the hall's art helpers (make_hall_art.py), no dependencies beyond the standard library.
+
+    python3 tests/logic/study/make_study_art.py content/course
+"""
+import math
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "hall" / "readhall"))
+from make_hall_art import Sheet, disc, png, rounded  # noqa: E402
+
+KINDS = {"QLQS": (200, 90, 60), "RSHZ": (231, 111, 81), "CYJX": (244, 162, 97),
+         "ZSYX": (42, 157, 143), "CKCZ": (86, 140, 200), "JYLJ": (120, 110, 200),
+         "GYYW": (190, 110, 180), "GSJS": (138, 177, 125), "KTHD": (233, 196, 106)}
+
+
+def grey(c):
+    v = (c[0] * 30 + c[1] * 59 + c[2] * 11) // 100
+    v = 150 + (v - 150) // 3
+    return (v, v, v)
+
+
+def kind_icon(colour, shape):
+    body = disc((*colour, 255), (colour[0] * 3 // 4, colour[1] * 3 // 4, colour[2] * 3 // 4, 255), 8)
+
+    def shade(x, y, w, h):
+        c = body(x, y, w, h)
+        if not c:
+            return None
+        u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+        if shape(u, v):
+            return (255, 255, 255, 255)
+        return c
+    return shade
+
+
+# A white glyph per kind, so the icons differ by more than their colour.
+SHAPES = {
+    "QLQS": lambda u, v: abs(u) < 0.5 and abs(v) < 0.4 and abs(u) > 0.05,  # an open book
+    "RSHZ": lambda u, v: -0.3 < u < 0.45 and abs(v) < 0.45 - abs(u - 0.07) * 0.9,  # play
+    "CYJX": lambda u, v: abs(u) < 0.45 and abs(v) < 0.45 and (abs(u) > 0.38 or abs(v) > 0.38 or abs(u) < 0.04 or abs(v) < 0.04),
+    "ZSYX": lambda u, v: (0.22 < math.hypot(u, v + 0.15) < 0.38 and v < 0.05) or (abs(u) < 0.06 and 0.3 < v < 0.45),
+    "CKCZ": lambda u, v: (abs(u) < 0.16 and -0.45 < v < 0.15) or (abs(u) < 0.04 and 0.15 < v < 0.45),
+    "JYLJ": lambda u, v: math.hypot(u, v) < 0.3,
+    "GYYW": lambda u, v: abs(u) + abs(v) < 0.42,
+    "GSJS": lambda u, v: abs(v) < 0.08 and abs(u) < 0.45 or abs(u) < 0.08 and abs(v) < 0.45,
+    "KTHD": lambda u, v: abs(u) < 0.42 and abs(v) < 0.3,
+}
+
+
+def star(fill):
+    def shade(x, y, w, h):
+        u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+        a = math.atan2(v, u) + math.pi / 2
+        r = math.hypot(u, v)
+        k = (a % (2 * math.pi / 5)) / (2 * math.pi / 5)
+        edge = 0.45 + 0.5 * abs(k - 0.5) * 2
+        return fill if r < edge * 0.95 else None
+    return shade
+
+
+def tick(colour, cross=False):
+    base = disc((*colour, 255), (255, 255, 255, 255), 5)
+
+    def shade(x, y, w, h):
+        c = base(x, y, w, h)
+        if not c:
+            return None
+        u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+        if cross:
+            on = min(abs(u - v), abs(u + v)) < 0.14 and abs(u) < 0.5
+        else:
+            on = (abs(v - (u + 0.15)) < 0.14 and -0.45 < u < -0.05) or \
+                 (abs(v + 1.2 * u - 0.1) < 0.16 and -0.1 < u < 0.5)
+        return (255, 255, 255, 255) if on else c
+    return shade
+
+
+def arrow(left):
+    base = disc((255, 250, 240, 255), (160, 110, 70, 255), 6)
+
+    def shade(x, y, w, h):
+        c = base(x, y, w, h)
+        if not c:
+            return None
+        u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+        if left:
+            u = -u
+        return (160, 110, 70, 255) if -0.25 < u < 0.35 and abs(v) < 0.4 * (0.35 - u) / 0.6 + 0.05 else c
+    return shade
+
+
+def speaker(x, y, w, h):
+    u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+    if -0.7 < u < -0.2 and abs(v) < 0.25 + max(0, u + 0.45) * 1.2:
+        return (90, 70, 50, 255)
+    r = math.hypot(u + 0.2, v)
+    if u > 0 and any(abs(r - k) < 0.07 for k in (0.45, 0.7)):
+        return (90, 70, 50, 255)
+    return None
+
+
+def frame(colour, edge=8):
+    return rounded((0, 0, 0, 0), (*colour, 255), 0.08, edge)
+
+
+def atlases(ui):
+    icons = Sheet(1024, 512)
+    for name, colour in KINDS.items():
+        icons.place(name, 160, 160, kind_icon(colour, SHAPES[name]))
+        icons.place(name + "_Gray", 160, 160, kind_icon(grey(colour), SHAPES[name]))
+    icons.save(ui, "ChapterIcons")
+
+    art = Sheet(1024, 1024)
+    art.place("StudyArt_card", 300, 200, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6))
+    art.place("StudyArt_round", 96, 96, disc((255, 250, 240, 255), (160, 110, 70, 255), 6))
+    art.place("StudyArt_tab_on", 240, 80, rounded((244, 162, 97, 255), (200, 120, 60, 255), 0.3, 4))
+    art.place("StudyArt_answer", 300, 80, rounded((255, 252, 245, 255), (42, 157, 143, 255), 0.3, 5))
+    art.place("StudyArt_answer_big", 300, 120, rounded((255, 252, 245, 255), (42, 157, 143, 255), 0.2, 5))
+    art.place("StudyArt_frame", 180, 150, frame((200, 160, 110)))
+    art.place("StudyArt_frame_right", 180, 150, frame((80, 170, 80), 10))
+    art.place("StudyArt_frame_wrong", 180, 150, frame((210, 70, 60), 10))
+    art.place("StudyArt_right", 72, 72, tick((80, 170, 80)))
+    art.place("StudyArt_wrong", 72, 72, tick((210, 70, 60), True))
+    art.place("StudyArt_star", 64, 64, star((250, 200, 60, 255)))
+    art.place("StudyArt_badge", 60, 60, disc((200, 90, 60, 255), (255, 230, 200, 255)))
+    art.place("StudyArt_progress", 64, 64, disc((70, 150, 220, 255), (255, 255, 255, 255), 6))
+    art.place("StudyArt_arrow_left", 96, 96, arrow(True))
+    art.place("StudyArt_arrow_right", 96, 96, arrow(False))
+    art.place("StudyArt_speaker", 96, 80, speaker)
+    art.save(ui, "StudyArt")
+
+
+def picture(path, w, h, sky, things):
+    """A small scene: a sky colour, a ground, and shapes (kind, colour, cx, cy, r) in 0..1 units."""
+    px = bytearray(w * h * 4)
+    for y in range(h):
+        for x in range(w):
+            c = sky if y < h * 0.7 else (120, 170, 90)
+            for kind, colour, cx, cy, r in things:
+                u, v = x / w - cx, y / h - cy
+                if kind == "disc" and math.hypot(u, v * h / w) < r:
+                    c = colour
+                elif kind == "moon" and math.hypot(u, v * h / w) < r and math.hypot(u - r * 0.45, (v + r * 0.2) * h / w) > r * 0.85:
+                    c = colour
+                elif kind == "box" and abs(u) < r and abs(v) < r * 0.8:
+                    c = colour
+                elif kind == "roof" and 0 < v + r < r and abs(u) < (v + r):
+                    c = colour
+                elif kind == "bar" and abs(u) < r and abs(v) < r * 0.1:
+                    c = colour
+            i = (y * w + x) * 4
+            px[i:i + 4] = bytes((*c, 255))
+    path.write_bytes(png(w, h, px))
+
+
+NIGHT, DAY, DUSK = (30, 40, 90), (150, 200, 240), (240, 170, 120)
+MOON, SUN, FROST = (250, 240, 180), (250, 200, 60), (235, 240, 250)
+
+
+def chapter_pictures(folder):
+    p = lambda n: folder / f"1001_3_{n}.png"
+    picture(p("q1"), 380, 280, NIGHT, [("moon", MOON, 0.7, 0.25, 0.12), ("box", (150, 110, 80), 0.35, 0.65, 0.12), ("roof", (120, 60, 50), 0.35, 0.52, 0.14)])
+    picture(p("moon"), 320, 260, NIGHT, [("moon", MOON, 0.5, 0.35, 0.2)])
+    picture(p("sun"), 320, 260, DAY, [("disc", SUN, 0.5, 0.35, 0.2)])
+    picture(p("ex1"), 450, 280, NIGHT, [("moon", MOON, 0.75, 0.2, 0.1), ("bar", FROST, 0.35, 0.85, 0.3), ("box", (150, 110, 80), 0.35, 0.62, 0.1)])
+    picture(p("q2"), 380, 280, NIGHT, [("box", (150, 110, 80), 0.5, 0.6, 0.15), ("bar", FROST, 0.5, 0.9, 0.4)])
+    picture(p("ex2"), 450, 280, DUSK, [("box", (150, 110, 80), 0.5, 0.62, 0.12), ("roof", (120, 60, 50), 0.5, 0.49, 0.16)])
+    picture(p("bed"), 320, 260, NIGHT, [("box", (150, 110, 80), 0.5, 0.6, 0.25)])
+    picture(p("boat"), 320, 260, DAY, [("bar", (120, 80, 50), 0.5, 0.65, 0.3), ("roof", (240, 240, 240), 0.5, 0.55, 0.15)])
+    picture(p("frost"), 320, 260, NIGHT, [("bar", FROST, 0.5, 0.8, 0.45), ("bar", FROST, 0.5, 0.7, 0.35)])
+    picture(p("flower"), 320, 260, DAY, [("disc", (230, 90, 140), 0.5, 0.5, 0.15), ("disc", SUN, 0.5, 0.5, 0.06)])
+    picture(p("home"), 320, 260, DUSK, [("box", (170, 120, 90), 0.5, 0.62, 0.18), ("roof", (130, 60, 50), 0.5, 0.45, 0.2)])
+    picture(p("school"), 320, 260, DAY, [("box", (200, 200, 210), 0.5, 0.6, 0.25), ("bar", (210, 70, 60), 0.5, 0.32, 0.25)])
+    picture(p("map"), 760, 560, (250, 243, 225), [])
+
+
+def main(root):
+    root = Path(root)
+    atlases(root / "ui")
+    chapter_pictures(root / "class_1001")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "content/course")
