@@ -1,8 +1,13 @@
 #include "app/automation/runner.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
 #include <iostream>
 
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_area.h"
 #include "engine/ui/text.h"
 
 namespace pelumo::automation {
@@ -32,6 +37,32 @@ const Text* text_of(const SceneObject& o) {
     if (const Text* t = o.get_component<Text>())
         return t;
     return o.get_component_in_children<Text>(true);
+}
+
+// What `props` prints of an object, key by key, in this order: its rectangle on screen, whether it
+// is active in the hierarchy, its text as written (colour tags included) and colour, its image's
+// sprite name, its scroll area's vertical position. Keys of components it lacks are left out.
+std::vector<std::pair<std::string, std::string>> properties_of(const SceneObject& o) {
+    std::vector<std::pair<std::string, std::string>> props;
+    const Rect r = o.rect().world_bounds();
+    auto num = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+        return std::string(buf);
+    };
+    props.emplace_back("rect", num(r.x) + "," + num(r.y) + "," + num(r.width) + "," + num(r.height));
+    props.emplace_back("active", o.active_in_hierarchy() ? "true" : "false");
+    if (const Text* t = o.get_component<Text>()) {
+        props.emplace_back("text", t->text());
+        props.emplace_back("color", t->color().to_hex());
+    } else if (const Image* image = o.get_component<Image>()) {
+        props.emplace_back("color", image->color().to_hex());
+    }
+    if (const Image* image = o.get_component<Image>())
+        props.emplace_back("sprite", image->sprite_name());
+    if (const ScrollArea* scroll = o.get_component<ScrollArea>())
+        props.emplace_back("scroll", num(scroll->vertical_normalized_position()));
+    return props;
 }
 
 }  // namespace
@@ -214,6 +245,32 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 }
                 out_ << scene_.dump(below) << std::flush;
                 return std::nullopt;
+            },
+            [&](const Props& c) -> std::optional<std::string> {
+                SceneObject* o = scene_.find(c.path);
+                if (!o) return "no object at " + c.path;
+                std::string line = c.path;
+                for (const auto& [key, value] : properties_of(*o)) {
+                    std::string shown = value;
+                    for (std::size_t at = shown.find('\n'); at != std::string::npos;
+                         at = shown.find('\n', at))
+                        shown.replace(at, 1, "\\n");
+                    line += " " + key + "=" + (key == "text" ? "\"" + shown + "\"" : shown);
+                }
+                out_ << line << "\n" << std::flush;
+                return std::nullopt;
+            },
+            [&](const ExpectProp& c) -> std::optional<std::string> {
+                SceneObject* o = scene_.find(c.path);
+                if (!o) return "no object at " + c.path;
+                for (const auto& [key, value] : properties_of(*o)) {
+                    if (key != c.key) continue;
+                    if (value != c.value)
+                        return c.path + " has " + key + " \"" + value + "\", expected \"" +
+                               c.value + "\"";
+                    return std::nullopt;
+                }
+                return c.path + " has no property " + c.key;
             },
             [&](const HostMsg& c) -> std::optional<std::string> {
                 if (!hooks_.host_message)

@@ -228,6 +228,15 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
         }
         return Tree{argc == 1 ? tk[1].text : std::string()};
     }
+    if (verb == "props") {
+        if (!exactly(1, "props PATH")) return std::nullopt;
+        return Props{tk[1].text};
+    }
+    if (verb == "expect-prop") {
+        if (!need(2, "expect-prop PATH KEY VALUE")) return std::nullopt;
+        return ExpectProp{tk[1].text, tk[2].text,
+                          argc >= 3 ? rest(line, tk, 3, tk.size()) : std::string()};
+    }
     if (verb == "host-msg") {
         if (!need(1, "host-msg METHOD TEXT"))
             return std::nullopt;

@@ -65,6 +65,14 @@ struct Screenshot {
 struct Tree {
     std::string path;
 };  // empty: every root
+struct Props {
+    std::string path;
+};
+struct ExpectProp {
+    std::string path;
+    std::string key;
+    std::string value;
+};
 struct HostMsg {
     std::string method;
     std::string text;
@@ -73,7 +81,8 @@ struct CloseWindow {};
 struct Quit {};
 
 using Action = std::variant<Tap, Press, Release, Drag, Type, KeyBack, Wait, WaitFrames, WaitFor,
-                            WaitLog, ExpectText, Screenshot, Tree, HostMsg, CloseWindow, Quit>;
+                            WaitLog, ExpectText, Screenshot, Tree, Props, ExpectProp, HostMsg,
+                            CloseWindow, Quit>;
 
 struct Command {
     int line = 0;        // 1-based line in the script

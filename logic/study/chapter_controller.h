@@ -99,12 +99,11 @@ protected:
     // Shows the kind's panel P and enters its start part, unless the chapter was left meanwhile.
     template <class P>
     void ShowChapterPanel() {
-        UI::UIHelper::ShowPanel<P>(GuardOr(
-            [this](P* panel) { EnterStartPart(panel); },
-            [this](P*) {
-                if (!m_running)
-                    UIPanelManager::instance()->DestroyPanel<P>();
-            }));
+        UI::UIHelper::ShowPanel<P>(GuardOr([this](P* panel) { EnterStartPart(panel); },
+                                           [this](P*) {
+                                               if (!m_running)
+                                                   UIPanelManager::instance()->DestroyPanel<P>();
+                                           }));
     }
     // `f` wrapped so that it does nothing once this chapter is no longer the running one.
     template <class F>

@@ -72,8 +72,7 @@ void ClassStudyPanel::UpdateTitle(const std::string& picPath, const std::string&
         t->set_text(desStr);
 }
 
-pelumo::SceneObject* ClassStudyPanel::DrawIcons(
-    const std::vector<Data::ChapterRecord_Net>& infos) {
+pelumo::SceneObject* ClassStudyPanel::DrawIcons(const std::vector<Data::ChapterRecord_Net>& infos) {
     if (pelumo::Button* b = ReturnBtn.get())
         b->object().set_active(true);
     pelumo::SceneObject* layout = nullptr;
@@ -130,8 +129,7 @@ std::string ClassStudyPanel::GetChSpriteNameByType(int chType) {
 }
 
 void ClassStudyPanel::UpdateClassIconInfo(pelumo::SceneObject* classTf,
-                                          const std::string& chtypeName, int startNum,
-                                          int status) {
+                                          const std::string& chtypeName, int startNum, int status) {
     if (!classTf)
         return;
     if (auto* image = classTf->get_component<pelumo::Image>()) {
@@ -141,7 +139,8 @@ void ClassStudyPanel::UpdateClassIconInfo(pelumo::SceneObject* classTf,
             image->set_sprite(sprite, name);
     }
     Activate(classTf->find("Status"), status == Data::ChapterStatus::Unlocked);
-    for (int k = 1; k <= 3; ++k) Activate(classTf->find("Star_" + std::to_string(k)), k <= startNum);
+    for (int k = 1; k <= 3; ++k)
+        Activate(classTf->find("Star_" + std::to_string(k)), k <= startNum);
 }
 
 void ClassStudyPanel::ClickReturnBtn() {

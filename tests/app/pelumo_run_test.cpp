@@ -48,6 +48,41 @@ tap UI/Missing
     EXPECT_EQ(std::string(signature + 1, 3), "PNG") << "no screenshot written";
 }
 
+TEST(PelumoRun, PropsPrintsWhatATestNeedsToSeeAndExpectPropChecksIt) {
+    TempDir dir;
+    const auto r = run_app(dir, R"(wait-for UI/CountButton visible
+tap UI/CountButton
+props UI/Counter
+props UI/CountButton
+props UI/HiddenButton
+expect-prop UI/Counter text 1
+expect-prop UI/HiddenButton active false
+quit
+)");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("UI/Counter rect="), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" active=true text=\"1\" color=#"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("UI/CountButton rect="), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" sprite="), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("UI/HiddenButton rect="), std::string::npos) << r.output;
+
+    const struct {
+        const char* script;
+        const char* reason;
+    } failing[] = {
+        {"expect-prop UI/Counter text 7\n", "UI/Counter has text \"0\", expected \"7\""},
+        {"expect-prop UI/Counter scroll 1\n", "UI/Counter has no property scroll"},
+        {"props UI/Missing\n", "no object at UI/Missing"},
+        {"expect-prop UI/Counter\n", "usage: expect-prop PATH KEY VALUE"},
+    };
+    for (const auto& c : failing) {
+        TempDir d;
+        const auto f = run_app(d, c.script);
+        EXPECT_EQ(f.exit_code, 1) << c.script << f.output;
+        EXPECT_NE(f.output.find(c.reason), std::string::npos) << c.script << f.output;
+    }
+}
+
 TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
     struct Case {
         const char* script;

@@ -58,8 +58,8 @@ TEST_F(Chapter, TheStartSoundPlaysBeforeTheContentAndTheChapterResumesAtItsStep)
     UntilContent();
     EXPECT_EQ(zsyx.curChapterIndex, 0);
 
-    for (const auto& [stored, want] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{3, 0},
-                                       std::pair{9, 0}}) {
+    for (const auto& [stored, want] :
+         {std::pair{2, 2}, std::pair{1, 1}, std::pair{3, 0}, std::pair{9, 0}}) {
         SCOPED_TRACE(stored);
         launch.Clear();
         StartAt(stored);
@@ -239,13 +239,15 @@ TEST_F(Chapter, TheAnswerBoxFollowsCharactersNotBytes) {
         const char* shownA;
         const char* shownB;
     };
-    for (const Case& c : {Case{"一二三四五六七八九", "一二三四五六七八九十", "Answer1", "Answer2_big"},
-                          Case{"abcdefghij", "abcdefghi", "Answer1_big", "Answer2"}}) {
+    for (const Case& c :
+         {Case{"一二三四五六七八九", "一二三四五六七八九十", "Answer1", "Answer2_big"},
+          Case{"abcdefghij", "abcdefghi", "Answer1_big", "Answer2"}}) {
         SCOPED_TRACE(c.a);
         Zsyx()->SetQuestionType(2, {c.a, c.b});
         EXPECT_TRUE(Shown(std::string("Content/T1/") + c.shownA));
         EXPECT_TRUE(Shown(std::string("Content/T1/") + c.shownB));
-        EXPECT_EQ(Zsyx()->FindObject(std::string("Content/T1/") + c.shownA + "/Text")
+        EXPECT_EQ(Zsyx()
+                      ->FindObject(std::string("Content/T1/") + c.shownA + "/Text")
                       ->get_component<pelumo::Text>()
                       ->text(),
                   c.a);
@@ -329,11 +331,11 @@ TEST_F(Chapter, TheMindMapFliesThreePicturesIntoItsNodesAndAWrongAnswerIsRetried
 TEST_F(Chapter, MindMapListsOfDifferentLengthsGiveNoSubQuestions) {
     using Hotfix::Data::BuildDaotuData;
     EXPECT_EQ(BuildDaotuData("a|b", "c|d", "v1|v2", "w1|w2", "A|B").size(), 2u);
-    for (const auto& lists : std::vector<std::array<const char*, 5>>{
-             {"a|b", "c", "v1|v2", "w1|w2", "A|B"},
-             {"a|b", "c|d", "v1", "w1|w2", "A|B"},
-             {"a|b", "c|d", "v1|v2", "w1|w2|w3", "A|B"},
-             {"a|b", "c|d", "v1|v2", "w1|w2", "A"}}) {
+    for (const auto& lists :
+         std::vector<std::array<const char*, 5>>{{"a|b", "c", "v1|v2", "w1|w2", "A|B"},
+                                                 {"a|b", "c|d", "v1", "w1|w2", "A|B"},
+                                                 {"a|b", "c|d", "v1|v2", "w1|w2|w3", "A|B"},
+                                                 {"a|b", "c|d", "v1|v2", "w1|w2", "A"}}) {
         EXPECT_TRUE(BuildDaotuData(lists[0], lists[1], lists[2], lists[3], lists[4]).empty())
             << lists[1] << " " << lists[2] << " " << lists[3] << " " << lists[4];
     }

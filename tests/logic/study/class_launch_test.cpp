@@ -40,7 +40,8 @@ TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
         const char* hidden;
         int icons;
     };
-    for (const Case c : {Case{1001, "Layout1", "Layout2", 4}, Case{1002, "Layout2", "Layout1", 5}}) {
+    for (const Case c :
+         {Case{1001, "Layout1", "Layout2", 4}, Case{1002, "Layout2", "Layout1", 5}}) {
         SCOPED_TRACE(c.classID);
         Records(StudyStatus::Complete, "", StudyStatus::Started);
         Open(c.classID);
@@ -70,8 +71,8 @@ TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarne
         bool marker;
         int stars;
     };
-    const Want want[] = {{"ZSYX", false, 2}, {"QLQS", true, 0}, {"JYLJ_Gray", false, 0},
-                         {"CKCZ_Gray", false, 3}};
+    const Want want[] = {
+        {"ZSYX", false, 2}, {"QLQS", true, 0}, {"JYLJ_Gray", false, 0}, {"CKCZ_Gray", false, 3}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         pelumo::SceneObject* icon = List()->FindObject("Layout1/Class_" + std::to_string(i + 1));

@@ -108,8 +108,8 @@ protected:
         }));
         // The curtain, loaded as the panel manager would have it.
         curtain = std::make_shared<InstantCurtain>();
-        curtain->SetSceneObject(scene.create_object("TransitionPanel", scene.find("UI/LoadingCanvas")),
-                                nullptr);
+        curtain->SetSceneObject(
+            scene.create_object("TransitionPanel", scene.find("UI/LoadingCanvas")), nullptr);
         panels.m_UIPanelDic["TransitionPanel"] = curtain;
         data.classDataDic.clear();
         data.classInfoDic.clear();

@@ -117,7 +117,8 @@ void ZsyxController::OnSelectAnswer(const std::string& answer) {
         const int node = daotuIndex + 1;
         audio->AsynPlaySound(kRight, nullptr, Guard([this, node, result] {
                                  if (UI::ZsyxPanel* p = Panel())
-                                     p->DoResultFly(node, result, Guard([this] { OnDaotuFlyEnd(); }));
+                                     p->DoResultFly(node, result,
+                                                    Guard([this] { OnDaotuFlyEnd(); }));
                              }));
         panel->ShowDaotuAnswer(result);
     } else {

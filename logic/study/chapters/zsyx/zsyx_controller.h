@@ -22,10 +22,8 @@ public:
 
     void ShowContent(const Data::ZsyxData& data);
     std::vector<Data::DaoTuData> GetDaotuData(const std::string& answerA,
-                                              const std::string& answerB,
-                                              const std::string& voiceA,
-                                              const std::string& voiceB,
-                                              const std::string& result);
+                                              const std::string& answerB, const std::string& voiceA,
+                                              const std::string& voiceB, const std::string& result);
     void OnSelectAnswer(const std::string& answer);
     void OnDaotuFlyEnd();
 
