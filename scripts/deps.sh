@@ -17,7 +17,7 @@ packages=(
   # the server on PostgreSQL behind a load balancer (tests and deploy/local.sh)
   postgresql haproxy
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk
+  libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk sqlite3
   dbus-daemon gnome-keyring
   # content build
   espeak-ng sox ffmpeg

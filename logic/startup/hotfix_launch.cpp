@@ -2,9 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/runtime/services.h"
+#include "engine/scene/scene.h"
 #include "logic/account/android_msg.h"
 #include "logic/account/login_ctrl.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/ienumerator_tool.h"
 #include "logic/core/logic_context.h"
 #include "logic/startup/class_table.h"
 #include "logic/ui/transition_panel.h"
@@ -37,6 +39,7 @@ void HotfixLaunch::StartWithClasses(const ClassList* classes) {
     context.managerList = found.managers;
 
     RegisterTaggedClasses(candidates, found.collectors);
+    EnsureRoutineHost();
     for (Manager::IManager* m : context.managerList) m->Init();
 
     if (pelumo::LogicHost* host = pelumo::Services::get().host) {
@@ -53,6 +56,22 @@ void HotfixLaunch::StartWithClasses(const ClassList* classes) {
 
     for (Manager::IManager* m : context.managerList) m->Start();
     GameLauch();
+}
+
+void HotfixLaunch::EnsureRoutineHost() {
+    // Scene loaders and chapters run their routines on it; the first scene normally holds it.
+    Tool::IEnumeratorTool::Register();
+    if (Tool::IEnumeratorTool::instance())
+        return;
+    pelumo::Scene* scene = pelumo::Services::get().scene;
+    if (!scene)
+        scene = pelumo::Scene::current();
+    if (!scene) {
+        pelumo::Log::error("IEnumeratorTool: no scene to hold it");
+        return;
+    }
+    pelumo::SceneObject* host = scene->create_object(std::string(Tool::IEnumeratorTool::kTypeName));
+    host->add_component<Tool::IEnumeratorTool>();
 }
 
 void HotfixLaunch::GameLauch() {

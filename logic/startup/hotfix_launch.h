@@ -32,6 +32,8 @@ public:
     static const std::vector<Manager::IManager*>& Managers();
 
     static void GameLauch();
+    // Makes sure the routine host (IEnumeratorTool) is registered and in the scene.
+    static void EnsureRoutineHost();
     static void Update();
     static void LateUpdate();
     static void FixedUpdate();

@@ -12,8 +12,8 @@ namespace StudyStatus = Hotfix::Data::StudyStatus;
 using Hotfix::Data::ZsyxData;
 
 constexpr const char* kFresh = R"([{"ChType":4,"StarNum":0,"Status":1,"StepIndex":%d},
-    {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
     {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
+    {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
     {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])";
 
 class Chapter : public StudyFixture {
@@ -65,8 +65,9 @@ TEST_F(Chapter, TheStartSoundPlaysBeforeTheContentAndTheChapterResumesAtItsStep)
         StartAt(stored);
         EXPECT_EQ(zsyx.curChapterIndex, want);
         EXPECT_EQ(Chapters()[0].StepIndex, want);
-        if (stored >= 3)
+        if (stored >= 3) {
             EXPECT_TRUE(log->contains("从第一步开始"));
+        }
     }
 }
 
@@ -135,7 +136,7 @@ TEST_F(Chapter, TheEndPartCountsDownThenTheNextChapterStartsBehindTheCurtain) {
     EXPECT_EQ(curtain->closes, closes + 1);
     EXPECT_FALSE(zsyx.IsRunning());
     // The next chapter's kind is not in the app: its line, then the list.
-    EXPECT_TRUE(log->contains("QlqsController"));
+    EXPECT_TRUE(log->contains("JyljController"));
     EXPECT_EQ(launch.curChapterIndex, 1);
     for (const auto& ch : Chapters()) EXPECT_EQ(ch.StepIndex, 0);
     EXPECT_TRUE(ListShown());

@@ -61,8 +61,8 @@ TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
 TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarned) {
     Records(StudyStatus::Started,
             R"([{"ChType":4,"StarNum":2,"Status":2,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":1,"StepIndex":0},
-                {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
+                {"ChType":7,"StarNum":0,"Status":1,"StepIndex":0},
+                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":3,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
@@ -72,7 +72,7 @@ TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarne
         int stars;
     };
     const Want want[] = {
-        {"ZSYX", false, 2}, {"QLQS", true, 0}, {"JYLJ_Gray", false, 0}, {"CKCZ_Gray", false, 3}};
+        {"ZSYX", false, 2}, {"JYLJ", true, 0}, {"QLQS_Gray", false, 0}, {"CKCZ_Gray", false, 3}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         pelumo::SceneObject* icon = List()->FindObject("Layout1/Class_" + std::to_string(i + 1));
@@ -91,8 +91,8 @@ TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarne
 TEST_F(Study, TheOrderRuleRefusesLockedChaptersAndBadIndices) {
     Records(StudyStatus::Started,
             R"([{"ChType":4,"StarNum":0,"Status":0,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
+                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
@@ -119,14 +119,14 @@ TEST_F(Study, TheOrderRuleRefusesLockedChaptersAndBadIndices) {
 TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
     Records(StudyStatus::Started,
             R"([{"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":1,"StepIndex":0},
-                {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
+                {"ChType":7,"StarNum":0,"Status":1,"StepIndex":0},
+                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
     List()->FindObject("Layout1/Class_2")->get_component<pelumo::Button>()->on_click.invoke();
     Frames(2);
-    EXPECT_TRUE(log->contains("QlqsController")) << "the line names the kind";
+    EXPECT_TRUE(log->contains("JyljController")) << "the line names the kind";
     EXPECT_TRUE(ListShown());
     EXPECT_EQ(launch.runningChapter, nullptr);
     EXPECT_TRUE(messages.empty());
@@ -141,8 +141,8 @@ TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
 TEST_F(Study, ProgressOnlyGrowsAndFinishingAChapterUnlocksTheNext) {
     Records(StudyStatus::Started,
             R"([{"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
+                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(launch.CheckCanStudyChapter(0));
@@ -169,7 +169,7 @@ TEST_F(Study, AChapterListOfStoredRecordsOfAnotherLengthIsRebuiltFromTheContaine
     ASSERT_EQ(Chapters().size(), 4u);
     std::vector<int> types;
     for (const auto& c : Chapters()) types.push_back(c.ChType);
-    EXPECT_EQ(types, (std::vector<int>{4, 1, 7, 5}));
+    EXPECT_EQ(types, (std::vector<int>{4, 7, 1, 5}));
     EXPECT_EQ(Chapters()[0].StarNum, 0);
 }
 

@@ -94,7 +94,7 @@ write(CLASS / f"{P}daotu.template.json", {
 
 # Chapter 3 of the sources opens the class.
 info = json.loads((CLASS / "1001.data.json").read_text())
-order = ["1001_3", "1001_1", "1001_2", "1001_4"]
+order = ["1001_3", "1001_2", "1001_1", "1001_4"]
 info["fields"]["ClassCharpterList"] = [ref(a, "data") for a in order]
 write(CLASS / "1001.data.json", info)
 
