@@ -164,6 +164,10 @@ void UIPanelManager::UnLoadPanel(const std::string& url) {
     panel->Destroy();
     if (topPanel == panel)
         topPanel.reset();
+    // An unloaded panel must not live on as the current one (its views would outlive the
+    // managers they unhook from when the app quits).
+    if (currentPanel == panel)
+        currentPanel.reset();
 }
 
 void UIPanelManager::UnLoadPanelOnLoadScene() {
@@ -179,6 +183,7 @@ void UIPanelManager::UnLoadAllPanel() {
     for (const auto& [url, panel] : m_UIPanelDic) panel->Destroy();
     m_UIPanelDic.clear();
     topPanel.reset();
+    currentPanel.reset();
 }
 
 UI::UIPanel* UIPanelManager::FindPanel(const std::string& url) const {

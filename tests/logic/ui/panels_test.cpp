@@ -89,6 +89,24 @@ struct Panels : LogicFixture {
     }
 };
 
+TEST_F(Panels, AnUnloadedPanelIsNoLongerTheCurrentOne) {
+    // A panel kept as the current one after its unload lived until the process exit, past the
+    // managers its views unhook from.
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all unloaded" : "one unloaded");
+        ProbePanel* shown = nullptr;
+        panels.ShowPanel<ProbePanel>([&](ProbePanel* p) { shown = p; });
+        ASSERT_TRUE(RunUntil([&] { return shown != nullptr; }));
+        ASSERT_EQ(panels.currentPanel.get(), shown);
+        if (all)
+            panels.UnLoadAllPanel();
+        else
+            panels.DestroyPanel<ProbePanel>();
+        EXPECT_EQ(panels.currentPanel, nullptr);
+        Frames(2);
+    }
+}
+
 TEST_F(Panels, TwoShowsBeforeTheLoadMakeOneInstanceAndOneCopyAndBothCallersGetIt) {
     std::vector<ProbePanel*> shown;
     panels.ShowPanel<ProbePanel>([&](ProbePanel* p) { shown.push_back(p); });
