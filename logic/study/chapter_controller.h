@@ -108,16 +108,23 @@ protected:
     // `f` wrapped so that it does nothing once this chapter is no longer the running one.
     template <class F>
     auto Guard(F f) {
-        return [this, run = m_run, f = std::move(f)](auto&&... args) {
-            if (run != m_run || !m_running)
+        return [self = SelfRef(this), run = m_run, f = std::move(f)](auto&&... args) {
+            const ChapterController* c = self.get();
+            if (!c || run != c->m_run || !c->m_running)
                 return;
             f(std::forward<decltype(args)>(args)...);
         };
     }
+    // As Guard, with `stale` called instead when the chapter is no longer the running one (not
+    // when the controller itself is gone).
     template <class F, class G>
     auto GuardOr(F f, G stale) {
-        return [this, run = m_run, f = std::move(f), stale = std::move(stale)](auto&&... args) {
-            if (run != m_run || !m_running) {
+        return [self = SelfRef(this), run = m_run, f = std::move(f),
+                stale = std::move(stale)](auto&&... args) {
+            const ChapterController* c = self.get();
+            if (!c)
+                return;
+            if (run != c->m_run || !c->m_running) {
                 stale(std::forward<decltype(args)>(args)...);
                 return;
             }

@@ -48,12 +48,12 @@ void ChapterPanel::GetChild() {
 
 void ChapterPanel::Init() {
     UIPanel::Init();
-    std::weak_ptr<ChapterPanel*> self = m_self;
+    auto self = SelfRef(this);
     auto bind = [&self](const pelumo::Ref<pelumo::Button>& b, void (ChapterPanel::*handler)()) {
         if (pelumo::Button* button = b.get()) {
             button->on_click.remove_all_listeners();
             button->on_click.add_listener([self, handler] {
-                if (ChapterPanel* p = Live(self))
+                if (ChapterPanel* p = self.get())
                     (p->*handler)();
             });
         }
@@ -118,11 +118,11 @@ void ChapterPanel::SetEndPartActive(int resLv) {
     SetForwardBtnActive(false);
     CancelCountdown();
     m_countdown = kCountdownSeconds;
-    std::weak_ptr<ChapterPanel*> self = m_self;
+    auto self = SelfRef(this);
     m_countdownKey = Manager::TimeManager::instance()->AddLoopStepAction(
         1.0, kCountdownSeconds,
         [self] {
-            ChapterPanel* p = Live(self);
+            ChapterPanel* p = self.get();
             if (!p)
                 return;
             --p->m_countdown;
@@ -130,7 +130,7 @@ void ChapterPanel::SetEndPartActive(int resLv) {
                 t->set_text(std::to_string(p->m_countdown) + kCountdownSuffix);
         },
         [self] {
-            ChapterPanel* p = Live(self);
+            ChapterPanel* p = self.get();
             if (!p)
                 return;
             p->m_countdownKey = -1;

@@ -65,10 +65,6 @@ public:
     HotCallback<> autoEnd;
     HotCallback<> OnFinishCurrentStep;
 
-protected:
-    // Shared with callbacks that may outlive the panel (timers, tweens, sounds).
-    std::shared_ptr<ChapterPanel*> m_self = std::make_shared<ChapterPanel*>(this);
-
 private:
     static void SetPart(const pelumo::Ref<pelumo::SceneObject>& part, bool on);
     int m_countdownKey = -1;

@@ -59,8 +59,9 @@ void ClassLaunch::StartClass(int classID) {
     curClassData = *row;
     DynamicSourceManager::instance()->AsynGetAsset<pelumo::DataAsset>(
         curClassData.ChResName,
-        [this, serial](std::shared_ptr<pelumo::DataAsset> asset) {
-            OnContainerLoaded(serial, asset);
+        [this, self = SelfRef(this), serial](std::shared_ptr<pelumo::DataAsset> asset) {
+            if (self.get())
+                OnContainerLoaded(serial, asset);
         },
         false);
 }
@@ -75,8 +76,10 @@ void ClassLaunch::OnContainerLoaded(int serial, const std::shared_ptr<pelumo::Da
     const auto info = Data::ClassInfoContainer::FromDataAsset(*asset);
     auto common = std::make_shared<Data::ClassInfoContainer>(info);
     DynamicSourceManager::instance()->PreLoadByAssetReferenceList<pelumo::DataAsset>(
-        info.ClassCharpterList,
-        [this, serial, common](std::vector<std::shared_ptr<pelumo::DataAsset>> list) {
+        info.ClassCharpterList, [this, self = SelfRef(this), serial,
+                                 common](std::vector<std::shared_ptr<pelumo::DataAsset>> list) {
+            if (!self.get())
+                return;
             if (serial != m_serial)
                 return;
             OnChapterContainerLoaded(serial, list);
@@ -89,9 +92,10 @@ void ClassLaunch::OnContainerLoaded(int serial, const std::shared_ptr<pelumo::Da
                 return;
             }
             DynamicSourceManager::instance()->AddAndCacheOpertionHandles(
-                handles, [this, serial](const CacheNames&) {
+                handles, [this, self = SelfRef(this), serial](const CacheNames&) {
                     pelumo::Log::info("课程公共资源加载完成");
-                    OnCommonResLoaded(serial);
+                    if (self.get())
+                        OnCommonResLoaded(serial);
                 });
         });
 }
@@ -169,8 +173,8 @@ void ClassLaunch::OnPlayerClickChapter(int chIndex) {
         return;
     const int serial = m_serial;
     const std::size_t index = static_cast<std::size_t>(chIndex);
-    UI::UIHelper::TransStart([this, serial, index] {
-        if (serial != m_serial || index >= chapterResRefs.size())
+    UI::UIHelper::TransStart([this, self = SelfRef(this), serial, index] {
+        if (!self.get() || serial != m_serial || index >= chapterResRefs.size())
             return;
         StartChapter(chapterResRefs[index]);
     });
@@ -223,19 +227,29 @@ void ClassLaunch::ShowStudyPanel() {
         return;
     }
     const int serial = m_serial;
-    UI::UIHelper::ShowPanel<UI::ClassStudyPanel>([this, serial](UI::ClassStudyPanel* panel) {
-        if (serial != m_serial)
-            return;
-        OnPanelLoad(panel);
-    });
+    UI::UIHelper::ShowPanel<UI::ClassStudyPanel>(
+        [this, self = SelfRef(this), serial](UI::ClassStudyPanel* panel) {
+            if (!self.get())
+                return;
+            if (serial != m_serial)
+                return;
+            OnPanelLoad(panel);
+        });
 }
 
 void ClassLaunch::OnPanelLoad(UI::ClassStudyPanel* panel) {
     studyPanel = panel;
     if (panel) {
         panel->UpdateTitle(curClassData.CoverPath, curClassData.Title, curClassData.Des);
-        panel->SetLayOutByData(curChapters(), [this](int i) { OnPlayerClickChapter(i); });
-        panel->returnAction = [this] { OnCloseStudyPanel(); };
+        auto self = SelfRef(this);
+        panel->SetLayOutByData(curChapters(), [self](int i) {
+            if (ClassLaunch* launch = self.get())
+                launch->OnPlayerClickChapter(i);
+        });
+        panel->returnAction = [self] {
+            if (ClassLaunch* launch = self.get())
+                launch->OnCloseStudyPanel();
+        };
         if (runningChapter)
             panel->Hide();  // a chapter started while the list was loading
     }
@@ -246,7 +260,9 @@ void ClassLaunch::OnCloseStudyPanel() {
     const int classID = curClassData.ClassID;
     DataManager::instance()->TryToUpdateNetClassRecord(classID);
     const int serial = m_serial;
-    UI::UIHelper::TransStart([this, serial] {
+    UI::UIHelper::TransStart([this, self = SelfRef(this), serial] {
+        if (!self.get())
+            return;
         if (serial != m_serial)
             return;
         ++m_serial;

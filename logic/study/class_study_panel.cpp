@@ -50,10 +50,10 @@ void ClassStudyPanel::Init() {
     Activate(LayOut1Tf.get(), false);
     Activate(LayOut2Tf.get(), false);
     if (pelumo::Button* b = ReturnBtn.get()) {
-        std::weak_ptr<ClassStudyPanel*> self = m_self;
+        auto self = SelfRef(this);
         b->on_click.remove_all_listeners();
         b->on_click.add_listener([self] {
-            if (ClassStudyPanel* p = Live(self))
+            if (ClassStudyPanel* p = self.get())
                 p->ClickReturnBtn();
         });
     }

@@ -51,7 +51,6 @@ public:
 private:
     // Draws the icons of the shown layout; the layout, or null for a count other than 4 or 5.
     pelumo::SceneObject* DrawIcons(const std::vector<Data::ChapterRecord_Net>& infos);
-    std::shared_ptr<ClassStudyPanel*> m_self = std::make_shared<ClassStudyPanel*>(this);
 };
 
 }  // namespace Hotfix::UI

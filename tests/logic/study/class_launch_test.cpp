@@ -4,6 +4,8 @@
 // and leaving the class.
 #include "study_fixture.h"
 
+#include "engine/render/display.h"
+#include "engine/render/graphics_driver_leaks.h"
 #include "logic/hall/read_hall_controller.h"
 #include "logic/hall/read_hall_panel.h"
 
@@ -40,6 +42,12 @@ TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
         const char* hidden;
         int icons;
     };
+    // Drawn headless, each layout kept as a picture with the test output.
+    auto display = pelumo::Display::open(pelumo::WindowOptions{.headless = true}, loop, nullptr);
+    ASSERT_NE(display, nullptr);
+    pelumo::keep_graphics_drivers_loaded();
+    const fs::path shots = fs::path(PELUMO_BINARY_DIR) / "test-output" / "study";
+    fs::create_directories(shots);
     for (const Case c :
          {Case{1001, "Layout1", "Layout2", 4}, Case{1002, "Layout2", "Layout1", 5}}) {
         SCOPED_TRACE(c.classID);
@@ -53,6 +61,9 @@ TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
             EXPECT_NE(shown->find("Class_" + std::to_string(i)), nullptr) << i;
         EXPECT_EQ(List()->Title->text(), "《" + data.GetClassData(c.classID)->Title + "》");
         EXPECT_EQ(List()->Icon->sprite_name(), data.GetClassData(c.classID)->CoverPath);
+        Frames(2);
+        EXPECT_TRUE(display->screenshot(
+            (shots / ("chapter-list-" + std::string(c.shown) + ".png")).string()));
         launch.Clear();
         Frames(1);
     }

@@ -177,6 +177,8 @@ esac
 # A restart with the stored sign-in shows the class with its progress in the hall; the class
 # list of five chapters uses the other layout.
 cat <<SCRIPT | run restart
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for $hall/HallRoot/Top/classbtn1 visible 60
 wait 3
 tap $hall/HallRoot/Top/classbtn1

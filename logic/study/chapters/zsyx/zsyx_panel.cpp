@@ -95,24 +95,24 @@ void ZsyxPanel::Init() {
             T1VoiceBtns.push_back(pos ? std::make_unique<SpineVoiceBtnView>(pos) : nullptr);
         }
     }
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     if (pelumo::Button* b = nextBtn.get()) {
         b->on_click.remove_all_listeners();
         b->on_click.add_listener([self] {
-            if (ZsyxPanel* p = Live(self))
+            if (ZsyxPanel* p = self.get())
                 p->OnClickNext();
         });
     }
     if (pelumo::Button* b = resultAnswerVoicebtn.get()) {
         b->on_click.remove_all_listeners();
         b->on_click.add_listener([self] {
-            if (ZsyxPanel* p = Live(self))
+            if (ZsyxPanel* p = self.get())
                 p->ClickAnswerVoice();
         });
     }
     if (questionvoiceBtn) {
         questionvoiceBtn->OnClickVoice = [self] {
-            if (ZsyxPanel* p = Live(self))
+            if (ZsyxPanel* p = self.get())
                 p->ClickQeustionVoice();
         };
     }
@@ -176,10 +176,10 @@ void ZsyxPanel::BindPictureAnswer(pelumo::SceneObject* answer, const std::string
         return;
     pelumo::SceneObject* pic = answer->find("GridMask/Pic");
     if (auto* button = pic ? pic->get_component<pelumo::Button>() : nullptr) {
-        std::weak_ptr<ZsyxPanel*> self = Self();
+        auto self = SelfRef(this);
         button->on_click.remove_all_listeners();
         button->on_click.add_listener([self, choice] {
-            if (ZsyxPanel* p = Live(self))
+            if (ZsyxPanel* p = self.get())
                 p->SelectAnswer(choice);
         });
     }
@@ -204,7 +204,7 @@ void ZsyxPanel::SetQuestionType(int typeIndex, const std::vector<std::string>& k
     if (typeIndex != 2)
         return;
     pelumo::SceneObject* t1 = Group(1);
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     for (int side = 0; side < 2; ++side) {
         const std::string& text = keys[static_cast<std::size_t>(side)];
         const bool big = Data::CharacterCount(text) >= kBigAnswer;
@@ -219,7 +219,7 @@ void ZsyxPanel::SetQuestionType(int typeIndex, const std::vector<std::string>& k
             const std::string choice = side == 0 ? "A" : "B";
             button->on_click.remove_all_listeners();
             button->on_click.add_listener([self, choice] {
-                if (ZsyxPanel* p = Live(self))
+                if (ZsyxPanel* p = self.get())
                     p->SelectAnswer(choice);
             });
         }
@@ -273,9 +273,9 @@ void ZsyxPanel::UpdateAnswerVoice(int index, int status) {
         return;
     }
     btn->StopVoice();
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     btn->OnClickVoice = [self, index] {
-        if (ZsyxPanel* p = Live(self))
+        if (ZsyxPanel* p = self.get())
             p->ClickAnswerVoice(index);
     };
 }
@@ -310,9 +310,9 @@ void ZsyxPanel::TryToPlayQuestionAndAnswerSound(const VoiceList& questionlist,
     if (questionvoiceBtn)
         questionvoiceBtn->PlayVoice();
     pelumo::Log::info("开始播放题目语音" + First(questionlist));
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     Audio()->PlaySoundArray(Items(questionlist), [self] {
-        ZsyxPanel* p = Live(self);
+        ZsyxPanel* p = self.get();
         if (!p)
             return;
         pelumo::Log::info("题目语音播放结束");
@@ -325,7 +325,7 @@ void ZsyxPanel::TryToPlayQuestionAndAnswerSound(const VoiceList& questionlist,
         pelumo::Log::info("开始播放选择1" + First(p->cacheAnswer1SoundArray));
         p->ShowAnswerVoiceInfo("left", kPlayingVoice);
         Audio()->PlaySoundArray(Items(p->cacheAnswer1SoundArray), [self] {
-            ZsyxPanel* p = Live(self);
+            ZsyxPanel* p = self.get();
             if (!p)
                 return;
             pelumo::Log::info("选择1语音播放结束");
@@ -337,7 +337,7 @@ void ZsyxPanel::TryToPlayQuestionAndAnswerSound(const VoiceList& questionlist,
             pelumo::Log::info("开始播放选择2" + First(p->cacheAnswer2SoundArray));
             p->ShowAnswerVoiceInfo("right", kPlayingVoice);
             Audio()->PlaySoundArray(Items(p->cacheAnswer2SoundArray), [self] {
-                ZsyxPanel* p = Live(self);
+                ZsyxPanel* p = self.get();
                 if (!p)
                     return;
                 pelumo::Log::info("选择2语音播放结束");
@@ -361,10 +361,10 @@ void ZsyxPanel::ClickAnswerVoice(int index) {
         return;
     const VoiceList& list = index < 2 ? cacheAnswer1SoundArray : cacheAnswer2SoundArray;
     multiLock = true;
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     UpdateAnswerVoice(index, kPlayingVoice);
     Audio()->PlaySoundArray(Items(list), [self, index] {
-        if (ZsyxPanel* p = Live(self)) {
+        if (ZsyxPanel* p = self.get()) {
             p->UpdateAnswerVoice(index, kIdle);
             p->multiLock = false;
         }
@@ -421,9 +421,9 @@ void ZsyxPanel::ClickAnswerVoice() {
     }
     if (pelumo::Button* b = resultAnswerVoicebtn.get())
         b->object().set_active(false);
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     Audio()->PlaySoundArray(Items(cacheanswervoices), [self] {
-        ZsyxPanel* p = Live(self);
+        ZsyxPanel* p = self.get();
         if (!p)
             return;
         if (p->resultAnswerVoiceAni)
@@ -515,9 +515,9 @@ void ZsyxPanel::TryToPlayDaotuQustionSound(const VoiceList& qvoices, HotCallback
     cacheQeustionSoundArray = qvoices;
     if (questionvoiceBtn)
         questionvoiceBtn->PlayVoice();
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     Audio()->PlaySoundArray(Items(qvoices), [self, callback] {
-        ZsyxPanel* p = Live(self);
+        ZsyxPanel* p = self.get();
         if (!p)
             return;
         p->autovoiceplayLock = false;
@@ -537,9 +537,9 @@ void ZsyxPanel::TryToPlayDaotuSound(int index, const Data::DaoTuData& data) {
         voices.push_back(data.voiceB);
     cacheAnswer1SoundArray = voices;
     cacheAnswer2SoundArray.reset();
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     Audio()->PlaySoundArray(voices, [self] {
-        if (ZsyxPanel* p = Live(self))
+        if (ZsyxPanel* p = self.get())
             p->autovoiceplayLock = false;
     });
 }
@@ -569,11 +569,11 @@ void ZsyxPanel::DoResultFly(int index, const std::string& answer, HotCallback<> 
     flypics.emplace_back(copy);
     if (flyTween.active())
         flyTween.kill();
-    std::weak_ptr<ZsyxPanel*> self = Self();
+    auto self = SelfRef(this);
     flyTween = tweens->move(*copy, target->rect().world_position(), kFlySeconds);
     flyTween.set_link(*copy);
     flyTween.on_complete([self, callback] {
-        if (ZsyxPanel* p = Live(self))
+        if (ZsyxPanel* p = self.get())
             p->flyTween = pelumo::Tween();
         if (callback)
             callback();

@@ -107,10 +107,8 @@ private:
                            const std::string& sprite);
     // The voice button of text answer `index` (0 Answer1, 1 Answer1_big, 2 Answer2, 3 Answer2_big).
     SpineVoiceBtnView* VoiceBtn(int index) const;
-    std::weak_ptr<ZsyxPanel*> Self() const { return m_zself; }
 
     std::unique_ptr<pelumo::TweenManager> m_ownTweens;
-    std::shared_ptr<ZsyxPanel*> m_zself = std::make_shared<ZsyxPanel*>(this);
 };
 
 }  // namespace Hotfix::UI
