@@ -110,9 +110,9 @@ SCRIPT
   done
   cat <<SCRIPT
 wait-for $z/End visible 10
-screenshot $out/07-end-part.png
 wait 1.05
 expect-text $z/End/Text 2秒后进入下一节
+screenshot $out/07-end-part.png
 wait 1
 expect-text $z/End/Text 1秒后进入下一节
 wait-log AUTOEND 3
