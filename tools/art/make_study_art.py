@@ -4,13 +4,13 @@ per chapter kind and its "_Gray" form) and "StudyArt" (buttons, markers, answer 
 into content/course/class_1001/ the pictures of its questions chapter. Plain shapes drawn with
 the hall's art helpers (make_hall_art.py), no dependencies beyond the standard library.
 
-    python3 tests/logic/study/make_study_art.py content/course
+    python3 tools/art/make_study_art.py content/course
 """
 import math
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "hall" / "readhall"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 from make_hall_art import Sheet, disc, png, rounded  # noqa: E402
 
 KINDS = {"QLQS": (200, 90, 60), "RSHZ": (231, 111, 81), "CYJX": (244, 162, 97),

@@ -4,7 +4,7 @@ list, its steps "1001_3_data", its narration and the mind-map template "1001_3_d
 class study's shared sounds ("3004", "04_right", "04_wrong", "c_num1".., "star1".."star3") into
 content/course/. Every voice is narration made from text by the content build.
 
-    python3 tests/logic/study/make_study_content.py content/course
+    python3 tools/art/make_study_content.py content/course
 """
 import json
 import sys
