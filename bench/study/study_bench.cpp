@@ -30,6 +30,7 @@
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/assets/loader_manager.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/logic_context.h"
 #include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
@@ -71,6 +72,7 @@ public:
 };
 
 struct Study {
+    Hotfix::LogicContext context;
     FrameLoop loop{0.02};
     Scene scene{&loop};
     std::unique_ptr<Platform> platform;
