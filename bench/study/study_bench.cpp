@@ -72,7 +72,6 @@ public:
 };
 
 struct Study {
-    Hotfix::LogicContext context;
     FrameLoop loop{0.02};
     Scene scene{&loop};
     std::unique_ptr<Platform> platform;
@@ -84,6 +83,8 @@ struct Study {
     ClassLaunch* launch = nullptr;
     ZsyxController* zsyx = nullptr;
     bool ok = false;
+    // Last, so the logic goes before the engine parts above.
+    Hotfix::LogicContext context;
 
     Study() {
         Log::set_stderr(false);
