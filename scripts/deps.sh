@@ -13,9 +13,11 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # reference server
-  libcpp-httplib-dev libsqlite3-dev libpq-dev
+  libboost-dev libsqlite3-dev libpq-dev
   # the server on PostgreSQL behind a load balancer (tests and deploy/local.sh)
   postgresql haproxy
+  # HTTP in tests (client and stub servers)
+  libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk sqlite3
   dbus-daemon gnome-keyring

@@ -1,12 +1,13 @@
 #include "server/api.h"
 
-#include <httplib.h>
-
 #include <charconv>
 #include <optional>
 
 #include "engine/core/log.h"
 #include "server/envelopes.h"
+#include "server/phone.h"
+#include "server/record_reply.h"
+#include "server/request_bodies.h"
 #include "server/request_fields.h"
 #include "server/request_log.h"
 
@@ -17,20 +18,23 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr std::int64_t kHourMs = 60 * 60 * 1000;
+constexpr std::int64_t kMinuteMs = 60 * 1000;
 
-std::optional<std::string> field(const httplib::Request& req, const char* name) {
-    if (!req.has_param(name)) {
+std::optional<std::string> field(const FormFields& form, const char* name) {
+    const auto* value = find_field(form, name);
+    if (!value) {
         return std::nullopt;
     }
-    return req.get_param_value(name);
+    return *value;
 }
 
-bool is_form(const httplib::Request& req) {
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+bool is_form(const HttpRequest& req) {
+    return req.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
 }
 
-std::string bearer_token(const httplib::Request& req) {
-    auto header = req.get_header_value("Authorization");
+std::string bearer_token(const HttpRequest& req) {
+    auto header = req.header("Authorization");
     constexpr std::string_view scheme = "bearer ";
     if (header.size() <= scheme.size()) {
         return {};
@@ -43,22 +47,9 @@ std::string bearer_token(const httplib::Request& req) {
     return header.substr(scheme.size());
 }
 
-std::string masked_phone(const std::string& phone) {
-    return phone.size() == 11 ? phone.substr(0, 3) + "****" + phone.substr(7) : phone;
-}
-
-Json record_json(const ClassRecord& record) {
-    Json out;
-    out["UserID"] = record.UserID;
-    out["ClassID"] = record.ClassID;
-    out["StudyStatus"] = record.StudyStatus;
-    out["StudyCount"] = record.StudyCount;
-    out["ChaptersJsonStr"] = record.ChaptersJsonStr;
-    return out;
-}
-
 constexpr const char* kMissing = "缺少参数或参数格式错误";
 constexpr const char* kExpired = "登录已过期，请重新登录";
+constexpr const char* kRecordsOk = "成功";
 
 }  // namespace
 
@@ -67,25 +58,36 @@ Api::Api(const ServerOptions& options, Storage& storage, const ClassTable& table
       clock_(clock),
       accounts_(storage, clock),
       records_(storage, table, clock),
+      replies_(options.records_cache),
+      codes_by_caller_({options.codes_per_client, kHourMs}, {options.codes_per_minute, kMinuteMs}),
       dev_codes_(options.dev_codes ? std::make_unique<DevCodeBook>(storage, clock) : nullptr) {}
 
-void Api::mount(httplib::Server& server) {
-    auto route = [this](void (Api::*handler)(const httplib::Request&, httplib::Response&)) {
-        return [this, handler](const httplib::Request& req, httplib::Response& res) {
-            (this->*handler)(req, res);
+void Api::mount(Router& router) {
+    using Handler = void (Api::*)(const HttpRequest&, const FormFields&, HttpResponse&);
+    // Form routes read their fields from the body of a form post only; a body that is not a
+    // well-formed form gives no fields, which the handler refuses as missing.
+    auto route = [this](Handler handler) {
+        return [this, handler](const HttpRequest& req, HttpResponse& res) {
+            FormFields form;
+            if (is_form(req)) {
+                form = parse_form(req.body).value_or(FormFields{});
+            }
+            (this->*handler)(req, form, res);
         };
     };
     const auto& gate_prefix = options_.gate_prefix;
     const auto& logic_prefix = options_.logic_prefix;
-    server.Post(gate_prefix + "user/anon/getVerificationCode", route(&Api::send_code));
-    server.Post(gate_prefix + "user/getUserInfo", route(&Api::user_info));
-    server.Post(logic_prefix + "api/v1/gatelogin", route(&Api::gate_login));
-    server.Post(logic_prefix + "api/v1/login", route(&Api::token_login));
-    server.Post(logic_prefix + "api/v1/getuserrecord", route(&Api::user_records));
-    server.Post(logic_prefix + "api/v1/updateclassrecord", route(&Api::update_record));
-    server.Post(logic_prefix + "api/v1/onekeylogin", route(&Api::onekey_login));
+    router.post(gate_prefix + "user/anon/getVerificationCode", route(&Api::send_code));
+    router.post(gate_prefix + "user/getUserInfo", route(&Api::user_info));
+    router.post(logic_prefix + "api/v1/gatelogin", route(&Api::gate_login));
+    router.post(logic_prefix + "api/v1/login", route(&Api::token_login));
+    router.post(logic_prefix + "api/v1/getuserrecord", route(&Api::user_records));
+    router.post(logic_prefix + "api/v1/updateclassrecord", route(&Api::update_record));
+    router.post(logic_prefix + "api/v1/onekeylogin", route(&Api::onekey_login));
     if (dev_codes_) {
-        server.Get("/dev/last-code", route(&Api::last_code));
+        router.get("/dev/last-code", [this](const HttpRequest& req, HttpResponse& res) {
+            last_code(req, parse_form(req.query).value_or(FormFields{}), res);
+        });
     }
 }
 
@@ -93,6 +95,9 @@ std::string Api::error_body(const std::string& path, int status) const {
     std::string text = status == 404   ? "接口不存在"
                        : status == 413 ? "请求内容过大"
                        : status == 411 ? "请求须带内容长度"
+                       : status == 431 ? "请求头过大"
+                       : status == 429 ? "连接过多，请稍后再试"
+                       : status == 503 ? "服务器繁忙，请稍后再试"
                        : status >= 500 ? "服务器异常"
                                        : "请求无效";
     if (path.rfind(options_.gate_prefix + "user/", 0) == 0) {
@@ -101,17 +106,17 @@ std::string Api::error_body(const std::string& path, int status) const {
     return logic_reply(status, text);
 }
 
-void Api::gate(httplib::Response& res, int result, const std::string& description) const {
+void Api::gate(HttpResponse& res, int result, const std::string& description) const {
     res.set_content(gate_reply(result, description, clock_()), kJson);
 }
 
-void Api::logic(httplib::Response& res, int status, const std::string& message,
+void Api::logic(HttpResponse& res, int status, const std::string& message,
                 const std::string& data) const {
     res.set_content(logic_reply(status, message, data), kJson);
 }
 
-void Api::send_code(const httplib::Request& req, httplib::Response& res) {
-    auto phone = field(req, "phone");
+void Api::send_code(const HttpRequest& req, const FormFields& form, HttpResponse& res) {
+    auto phone = field(form, "phone");
     if (!is_form(req) || !phone) {
         return gate(res, kGateRefused, kMissing);
     }
@@ -119,6 +124,23 @@ void Api::send_code(const httplib::Request& req, httplib::Response& res) {
         Log::error("no text-message service is configured: the code for " + masked_phone(*phone) +
                    " cannot be delivered (--dev-codes writes codes to this log instead)");
         return gate(res, kGateRefused, "短信服务暂不可用");
+    }
+    if (!is_phone(*phone)) {
+        return gate(res, kGateRefused, "手机号码格式不正确");
+    }
+    // Every code sent costs a text message and reaches someone's phone: besides the rule of
+    // one code per number a minute, a caller address and the whole server get a budget.
+    switch (codes_by_caller_.take(req.remote_addr, clock_())) {
+        case RateLimiter::Verdict::Allowed:
+            break;
+        case RateLimiter::Verdict::KeyLimited:
+            Log::warn("code request for " + masked_phone(*phone) + " refused: " + req.remote_addr +
+                      " asked for too many codes");
+            return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
+        case RateLimiter::Verdict::TotalLimited:
+            Log::warn("code request for " + masked_phone(*phone) +
+                      " refused: too many codes requested in the last minute");
+            return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
     }
     auto sent = accounts_.request_code(*phone);
     switch (sent.outcome) {
@@ -132,9 +154,9 @@ void Api::send_code(const httplib::Request& req, httplib::Response& res) {
     }
 }
 
-void Api::user_info(const httplib::Request& req, httplib::Response& res) {
-    auto uid_text = field(req, "uid");
-    auto token = field(req, "token");
+void Api::user_info(const HttpRequest& req, const FormFields& form, HttpResponse& res) {
+    auto uid_text = field(form, "uid");
+    auto token = field(form, "token");
     auto uid = uid_text ? parse_int<std::int64_t>(*uid_text) : std::nullopt;
     if (!is_form(req) || !uid || !token) {
         return gate(res, kGateRefused, kMissing);
@@ -149,9 +171,9 @@ void Api::user_info(const httplib::Request& req, httplib::Response& res) {
     res.set_content(gate_reply(kGateOk, "成功", clock_(), extra), kJson);
 }
 
-void Api::gate_login(const httplib::Request& req, httplib::Response& res) {
-    auto phone = field(req, "phone");
-    auto code = field(req, "verificationCode");
+void Api::gate_login(const HttpRequest& req, const FormFields& form, HttpResponse& res) {
+    auto phone = field(form, "phone");
+    auto code = field(form, "verificationCode");
     if (!is_form(req) || !phone || !code) {
         return logic(res, 400, kMissing);
     }
@@ -179,9 +201,8 @@ void Api::gate_login(const httplib::Request& req, httplib::Response& res) {
     logic(res, kStatusOk, "登录成功", data.dump());
 }
 
-void Api::token_login(const httplib::Request& req, httplib::Response& res) {
-    auto body = json_object(req.body);
-    auto token = body ? json_string(*body, "token") : std::nullopt;
+void Api::token_login(const HttpRequest& req, const FormFields&, HttpResponse& res) {
+    auto token = parse_token_body(req.body);
     if (!token) {
         return logic(res, 400, kMissing);
     }
@@ -195,11 +216,11 @@ void Api::token_login(const httplib::Request& req, httplib::Response& res) {
     logic(res, kStatusOk, "登录成功", data.dump());
 }
 
-void Api::user_records(const httplib::Request& req, httplib::Response& res) {
-    auto phone = field(req, "userid");
-    auto uid_text = field(req, "uid");
-    auto token = field(req, "token");
-    auto type_text = field(req, "typeId");
+void Api::user_records(const HttpRequest& req, const FormFields& form, HttpResponse& res) {
+    auto phone = field(form, "userid");
+    auto uid_text = field(form, "uid");
+    auto token = field(form, "token");
+    auto type_text = field(form, "typeId");
     auto uid = uid_text ? parse_int<std::int64_t>(*uid_text) : std::nullopt;
     auto type = type_text ? parse_int<int>(*type_text) : std::nullopt;
     if (!is_form(req) || !phone || !uid || !token || !type) {
@@ -212,41 +233,36 @@ void Api::user_records(const httplib::Request& req, httplib::Response& res) {
     if (user->uid != *uid || user->phone != *phone) {
         return logic(res, 403, "无权访问该用户的数据");
     }
-    Json list = Json::array();
-    for (const auto& record : records_.list(user->uid, user->phone)) {
-        list.push_back(record_json(record));
+    std::uint64_t stamp = 0;
+    auto reply = replies_.find(user->uid, stamp);
+    if (!reply) {
+        reply = std::make_shared<const std::string>(
+            record_list_reply(records_.list(user->uid, user->phone), kRecordsOk));
+        replies_.put(user->uid, stamp, reply);
     }
-    logic(res, kStatusOk, "成功", list.dump());
+    res.set_content(*reply, kJson);
 }
 
-void Api::update_record(const httplib::Request& req, httplib::Response& res) {
+void Api::update_record(const HttpRequest& req, const FormFields&, HttpResponse& res) {
     auto user = accounts_.user_for_token(TokenKind::Logic, bearer_token(req));
     if (!user) {
         return logic(res, 401, kExpired);
     }
-    auto body = json_object(req.body);
-    if (!body) {
+    auto record = parse_record_body(req.body);
+    if (!record) {
         return logic(res, 400, kMissing);
     }
-    auto user_id = json_string(*body, "UserID");
-    auto class_id = json_int(*body, "ClassID");
-    auto status = json_int(*body, "StudyStatus");
-    auto count = json_int(*body, "StudyCount");
-    auto chapters = json_string(*body, "ChaptersJsonStr");
-    if (!user_id || !class_id || !status || !count || !chapters) {
-        return logic(res, 400, kMissing);
-    }
-    if (*user_id != user->phone) {
+    if (record->UserID != user->phone) {
         return logic(res, 403, "无权修改该用户的数据");
     }
-    ClassRecord record{*user_id, *class_id, *status, *count, *chapters};
-    if (!records_.store(user->uid, record)) {
+    if (!records_.store(user->uid, *record)) {
         return logic(res, 404, "没有这个课程");
     }
+    replies_.invalidate(user->uid);
     logic(res, kStatusOk, "保存成功");
 }
 
-void Api::onekey_login(const httplib::Request& req, httplib::Response& res) {
+void Api::onekey_login(const HttpRequest& req, const FormFields&, HttpResponse& res) {
     // The one-click text comes from the phone's carrier service through the host app; this
     // server has no such service to check it with, so it records the request and declines.
     Log::warn("one-click sign-in request (" + std::to_string(req.body.size()) +
@@ -254,13 +270,14 @@ void Api::onekey_login(const httplib::Request& req, httplib::Response& res) {
     logic(res, 501, "一键登录暂未开通，请使用验证码登录");
 }
 
-void Api::last_code(const httplib::Request& req, httplib::Response& res) {
+void Api::last_code(const HttpRequest& req, const FormFields& query, HttpResponse& res) {
     if (!is_loopback(req.remote_addr)) {
         res.status = 403;
         res.set_content("forbidden", "text/plain; charset=utf-8");
         return;
     }
-    auto code = dev_codes_->last(req.get_param_value("phone"));
+    auto phone = field(query, "phone");
+    auto code = phone ? dev_codes_->last(*phone) : std::nullopt;
     if (!code) {
         res.status = 404;
         res.set_content("no code", "text/plain; charset=utf-8");

@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -66,7 +68,37 @@ int main(int argc, char** argv) {
     app.add_option("--threads", options.threads, "request threads")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    auto& limits = options.http;
+    double head_timeout = static_cast<double>(limits.head_timeout.count()) / 1000;
+    double idle_timeout = static_cast<double>(limits.idle_timeout.count()) / 1000;
+    app.add_option("--head-timeout", head_timeout,
+                   "seconds a new connection has to send its whole first request head")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    app.add_option("--idle-timeout", idle_timeout,
+                   "seconds a kept-alive connection has to send its next request head")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    app.add_option("--max-connections", limits.max_connections, "open connections in total")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str();
+    app.add_option("--max-connections-per-client", limits.max_connections_per_client,
+                   "open connections per caller address")
+        ->check(CLI::Range(1, 1'000'000))
+        ->capture_default_str();
+    app.add_option("--codes-per-client", options.codes_per_client,
+                   "verification codes per caller address and hour (0: no limit)")
+        ->capture_default_str();
+    app.add_option("--codes-per-minute", options.codes_per_minute,
+                   "verification codes for everyone per minute (0: no limit)")
+        ->capture_default_str();
+    app.add_option("--records-cache", options.records_cache,
+                   "users whose record list is kept ready (0 when several servers share the "
+                   "database)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    limits.head_timeout = std::chrono::milliseconds(static_cast<long long>(head_timeout * 1000));
+    limits.idle_timeout = std::chrono::milliseconds(static_cast<long long>(idle_timeout * 1000));
 
     if (!split_listen(listen, options.host, options.port)) {
         std::cerr << "--listen wants HOST:PORT, got " << listen << "\n";
@@ -80,6 +112,14 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Each open connection is a file descriptor: allow as many as the system lets this
+    // process have, so the connection limits are the server's and not the default 1024.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     try {
         pelumo::server::ReferenceServer server(options);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "server/http_server.h"
+
 namespace pelumo::server {
 
 struct ServerOptions {
@@ -22,8 +24,18 @@ struct ServerOptions {
     std::string tls_cert;  // both set: HTTPS
     std::string tls_key;
     bool dev_codes = false;
+    // Threads serving the connections and running the routes; also the number of database
+    // connections.
     std::size_t threads = 16;
-    std::size_t max_body = 1024 * 1024;
+    // Deadlines and sizes of requests, and open connections per caller and in total.
+    HttpLimits http;
+    // Verification codes per caller address and hour, and for the whole server per minute
+    // (0 turns a rule off); on top of one code per number a minute.
+    std::size_t codes_per_client = 10;
+    std::size_t codes_per_minute = 60;
+    // Users whose record-list reply is kept ready (0: none). Several servers sharing one
+    // database must turn it off, since an upload to one would not reach the others' copies.
+    std::size_t records_cache = 10'000;
 };
 
 // Puts a "/" at both ends of a prefix ("api" -> "/api/", "" -> "/").

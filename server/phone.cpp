@@ -10,4 +10,11 @@ bool is_phone(std::string_view text) {
     return std::regex_match(std::string(text), pattern);
 }
 
+std::string masked_phone(std::string_view text) {
+    if (text.size() < 8) {
+        return "***";
+    }
+    return std::string(text.substr(0, 3)) + "****" + std::string(text.substr(text.size() - 4));
+}
+
 }  // namespace pelumo::server

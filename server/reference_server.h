@@ -5,16 +5,19 @@
 #include <memory>
 
 #include "server/api.h"
-#include "server/http_fwd.h"
+#include "server/http_server.h"
 #include "server/options.h"
+#include "server/request_log.h"
+#include "server/router.h"
 #include "server/static_files.h"
 
 namespace pelumo::server {
 
 class ReferenceServer {
 public:
-    // Opens the database (creating or upgrading its schema) and reads the class table; throws
-    // std::runtime_error on a database or TLS set-up failure.
+    // Opens the database (creating or upgrading its schema), reads the class table and checks
+    // the listening address; throws std::runtime_error on a database, address or TLS set-up
+    // failure.
     explicit ReferenceServer(ServerOptions options, Clock clock = system_clock());
     ~ReferenceServer();
     ReferenceServer(const ReferenceServer&) = delete;
@@ -29,18 +32,21 @@ public:
     bool running() const;
     int port() const { return port_; }
     const ServerOptions& options() const { return options_; }
+    // Waits until the request log has written every request answered so far.
+    void flush_log() { log_.flush(); }
 
 private:
-    void configure();
-
     ServerOptions options_;
+    std::string address_;
     Clock clock_;
     std::unique_ptr<Storage> storage_;
     ClassTable table_;
     Api api_;
     StaticFolder content_;
     StaticFolder web_;
-    std::unique_ptr<httplib::Server> http_;
+    Router router_;
+    RequestLog log_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };
 

@@ -4,16 +4,32 @@
 
 namespace pelumo::server {
 
-std::optional<int> json_int(const nlohmann::json& object, const char* name) {
+std::optional<int> json_int_in(const nlohmann::json& object, const char* name, std::int64_t low,
+                               std::int64_t high) {
     auto it = object.find(name);
-    if (it == object.end() || !it->is_number_integer()) {
+    if (it == object.end()) {
         return std::nullopt;
     }
-    auto value = it->get<std::int64_t>();
-    if (value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
+    if (it->is_number_unsigned()) {
+        auto value = it->get<std::uint64_t>();
+        if (high < 0 || value > static_cast<std::uint64_t>(high) ||
+            (low > 0 && value < static_cast<std::uint64_t>(low))) {
+            return std::nullopt;
+        }
+        return static_cast<int>(value);
     }
-    return static_cast<int>(value);
+    if (it->is_number_integer()) {
+        auto value = it->get<std::int64_t>();
+        if (value < low || value > high) {
+            return std::nullopt;
+        }
+        return static_cast<int>(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> json_int(const nlohmann::json& object, const char* name) {
+    return json_int_in(object, name, INT32_MIN, INT32_MAX);
 }
 
 std::optional<std::string> json_string(const nlohmann::json& object, const char* name) {

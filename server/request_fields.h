@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ std::optional<Int> parse_int(const std::string& text) {
     return value;
 }
 
+// An int field of a JSON object within [low, high]. Numbers beyond the signed 64-bit range are
+// kept by the reader as unsigned ones and compared as such, so none wraps into the range.
+std::optional<int> json_int_in(const nlohmann::json& object, const char* name, std::int64_t low,
+                               std::int64_t high);
 // An int field of a JSON object that fits in 32 bits.
 std::optional<int> json_int(const nlohmann::json& object, const char* name);
 std::optional<std::string> json_string(const nlohmann::json& object, const char* name);

@@ -4,15 +4,33 @@
 #include <array>
 #include <cctype>
 
+#include "engine/core/log.h"
+#include "server/form.h"
+#include "server/phone.h"
+
 namespace pelumo::server {
 
-bool is_secret_field(std::string_view name) {
+namespace {
+
+std::string lowered(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+}  // namespace
+
+bool is_secret_field(std::string_view name) {
+    auto lower = lowered(name);
     static constexpr std::array kSecret = {"token", "code", "password", "secret", "authorization"};
     return std::any_of(kSecret.begin(), kSecret.end(),
                        [&](const char* word) { return lower.find(word) != std::string::npos; });
+}
+
+bool is_phone_field(std::string_view name) {
+    auto lower = lowered(name);
+    return lower.find("phone") != std::string::npos || lower == "userid";
 }
 
 std::string masked_fields(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -23,7 +41,13 @@ std::string masked_fields(const std::vector<std::pair<std::string, std::string>>
         }
         out += name;
         out += '=';
-        out += is_secret_field(name) ? "***" : value;
+        if (is_secret_field(name)) {
+            out += "***";
+        } else if (is_phone_field(name) || is_phone(value)) {
+            out += masked_phone(value);
+        } else {
+            out += value;
+        }
     }
     return out;
 }
@@ -37,6 +61,72 @@ bool is_loopback(std::string_view address) {
         address.remove_prefix(mapped.size());
     }
     return address.substr(0, 4) == "127.";
+}
+
+std::string format_request_line(const RequestLine& line) {
+    std::string text =
+        line.method + " " + line.path + " " + std::to_string(line.status) + " from " + line.remote;
+    if (!line.fields.empty()) {
+        auto fields = parse_form(line.fields);
+        text += " ";
+        text += fields ? masked_fields(*fields)
+                       : "(" + std::to_string(line.fields.size()) + " bytes of unreadable fields)";
+    }
+    return text;
+}
+
+RequestLog::RequestLog(std::size_t max_pending)
+    : max_pending_(max_pending), thread_([this] { run(); }) {}
+
+RequestLog::~RequestLog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void RequestLog::add(RequestLine line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.size() >= max_pending_) {
+            ++dropped_;
+            return;
+        }
+        pending_.push_back(std::move(line));
+        ++added_;
+    }
+    wake_.notify_one();
+}
+
+void RequestLog::flush() {
+    std::unique_lock lock(mutex_);
+    auto target = added_;
+    written_.wait(lock, [&] { return done_ >= target; });
+}
+
+void RequestLog::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty() && stopping_) {
+            break;
+        }
+        std::deque<RequestLine> batch;
+        batch.swap(pending_);
+        auto dropped = std::exchange(dropped_, 0);
+        lock.unlock();
+        for (const auto& line : batch) {
+            Log::info(format_request_line(line));
+        }
+        if (dropped > 0) {
+            Log::warn(std::to_string(dropped) + " request log lines dropped: the log fell behind");
+        }
+        lock.lock();
+        done_ += batch.size();
+        written_.notify_all();
+    }
 }
 
 }  // namespace pelumo::server

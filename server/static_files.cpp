@@ -1,10 +1,7 @@
 #include "server/static_files.h"
 
-#include <httplib.h>
-
+#include <cstdio>
 #include <fstream>
-#include <memory>
-#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -149,14 +146,14 @@ bool etag_matches(std::string_view if_none_match, std::string_view etag) {
 StaticFolder::StaticFolder(std::string prefix, fs::path root)
     : prefix_(std::move(prefix)), root_(std::move(root)) {}
 
-void StaticFolder::mount(httplib::Server& server) const {
-    auto pattern = std::regex_replace(prefix_, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-    server.Get(pattern + "(.*)",
-               [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+void StaticFolder::mount(Router& router) const {
+    router.get_below(prefix_, [this](const HttpRequest& req, const std::string& relative,
+                                     HttpResponse& res) { serve(req, relative, res); });
 }
 
-void StaticFolder::serve(const httplib::Request& req, httplib::Response& res) const {
-    auto file = resolve_inside(root_, req.matches.size() > 1 ? req.matches[1].str() : "");
+void StaticFolder::serve(const HttpRequest& req, const std::string& relative,
+                         HttpResponse& res) const {
+    auto file = resolve_inside(root_, relative);
     if (!file) {
         res.status = 404;
         res.set_content("not found", "text/plain; charset=utf-8");
@@ -164,32 +161,19 @@ void StaticFolder::serve(const httplib::Request& req, httplib::Response& res) co
     }
     std::error_code ec;
     auto etag = make_etag(*file, ec);
-    auto size = fs::file_size(*file, ec);
-    auto in = std::make_shared<std::ifstream>(*file, std::ios::binary);
-    if (ec || !*in) {
+    if (ec) {
         res.status = 404;
         res.set_content("not found", "text/plain; charset=utf-8");
         return;
     }
     res.set_header("ETag", etag);
     res.set_header("Cache-Control", "no-cache");
-    if (req.has_header("If-None-Match") &&
-        etag_matches(req.get_header_value("If-None-Match"), etag)) {
+    if (req.has_header("If-None-Match") && etag_matches(req.header("If-None-Match"), etag)) {
         res.status = 304;
         return;
     }
-    res.set_content_provider(static_cast<std::size_t>(size), mime_type(*file),
-                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 std::vector<char> buf(std::min<std::size_t>(length, 64 * 1024));
-                                 in->clear();
-                                 in->seekg(static_cast<std::streamoff>(offset));
-                                 in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
-                                 auto got = in->gcount();
-                                 if (got <= 0) {
-                                     return false;
-                                 }
-                                 return sink.write(buf.data(), static_cast<std::size_t>(got));
-                             });
+    res.content_type = mime_type(*file);
+    res.file = *file;
 }
 
 }  // namespace pelumo::server

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/http_fwd.h"
+#include "server/http_message.h"
+#include "server/router.h"
 
 namespace pelumo::server {
 
@@ -30,8 +31,9 @@ class StaticFolder {
 public:
     // `prefix` starts and ends with "/", e.g. "/content/".
     StaticFolder(std::string prefix, std::filesystem::path root);
-    void mount(httplib::Server& server) const;
-    void serve(const httplib::Request& req, httplib::Response& res) const;
+    void mount(Router& router) const;
+    // Answers a GET or HEAD of `relative`, the request path below the prefix.
+    void serve(const HttpRequest& req, const std::string& relative, HttpResponse& res) const;
 
 private:
     std::string prefix_;

@@ -432,6 +432,7 @@ TEST_F(ServerApi, TheLogNeverCarriesTokensAndTheRequestLogMasksCodes) {
     ASSERT_EQ(send_code(kOther)["result"], 1);
     auto code = last_code(kOther);
     login_with(kOther, code);
+    server_.flush_log();
     for (const auto& line : log_->messages()) {
         EXPECT_EQ(line.find(session.gate_token), std::string::npos) << line;
         EXPECT_EQ(line.find(session.logic_token), std::string::npos) << line;

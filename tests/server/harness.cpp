@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -148,6 +149,9 @@ ServerOptions Fixture::options() const {
 
 LiveServer::LiveServer(ServerOptions options, Clock clock)
     : server_(std::make_unique<ReferenceServer>(std::move(options), std::move(clock))) {
+    // A client writing to a connection the server has closed must see an error, not end the
+    // test process (the server's own executable ignores the signal the same way).
+    std::signal(SIGPIPE, SIG_IGN);
     port_ = server_->bind();
     thread_ = std::thread([this] { server_->run(); });
 }

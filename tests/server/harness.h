@@ -90,6 +90,8 @@ public:
     ~LiveServer();
     int port() const { return port_; }
     httplib::Client client() const;
+    // Waits until the request log has written every request answered so far.
+    void flush_log() { server_->flush_log(); }
 
 private:
     std::unique_ptr<ReferenceServer> server_;

@@ -256,7 +256,10 @@ TEST(RequestLog, MasksSecretsAndKnowsLoopback) {
                              {"verificationCode", "123456"},
                              {"token", "abc"},
                              {"uid", "7"}}),
-              "phone=13800138000 verificationCode=*** token=*** uid=7");
+              "phone=138****8000 verificationCode=*** token=*** uid=7");
+    // Phone numbers are shortened wherever they stand; short texts in a phone field vanish.
+    EXPECT_EQ(masked_fields({{"userid", "13800138000"}, {"note", "15912345678"}, {"phone", "12"}}),
+              "userid=138****8000 note=159****5678 phone=***");
     for (const char* address : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"}) {
         EXPECT_TRUE(is_loopback(address)) << address;
     }
