@@ -1,6 +1,8 @@
 #include "server/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -58,6 +60,18 @@ constexpr std::array kMigrations = {
     );
     )sql",
 };
+
+// Creates a missing database file readable by its owner only: it holds phone numbers. SQLite
+// gives its journal and WAL files the same mode as the database file.
+void create_owner_only(const std::string& path) {
+    if (path.empty() || path.front() == ':' || path.rfind("file:", 0) == 0) {
+        return;  // an in-memory database or a URI: nothing to create
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
 
 }  // namespace
 
@@ -126,6 +140,7 @@ bool Statement::column_is_null(int index) const {
 }
 
 Connection::Connection(const std::string& path) {
+    create_owner_only(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
