@@ -49,9 +49,14 @@ ordered record(const std::string& user, int class_id, int status, int count,
     return r;
 }
 
-// Sends `request` in one write on a fresh loopback connection and reads until the server closes.
-std::string raw_exchange(int port, const std::string& request) {
+// Sends `request` in one write on a fresh loopback connection from `source` (any 127.x.y.z)
+// and reads until the server closes.
+std::string raw_exchange(int port, const std::string& request, const char* source = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -417,6 +422,119 @@ TEST_F(ServerApi, BadRequestsGetCleanAnswers) {
     EXPECT_EQ(unknown->body.find("exception"), std::string::npos);
 }
 
+// A form post as one raw request, with the body given.
+std::string form_request(const std::string& path, const std::string& body,
+                         const std::string& extra_headers = "") {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n" +
+           extra_headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(ServerApi, RequestFramingIsStrict) {
+    auto session = sign_in(client_, kPhone);
+    std::string records = "userid=" + kPhone + "&uid=" + std::to_string(session.uid) +
+                          "&token=" + session.gate_token + "&typeId=1";
+    auto status_of = [](const std::string& answer) { return answer.substr(0, 12); };
+    // A well-formed request, for comparison.
+    EXPECT_EQ(
+        status_of(raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", records))),
+        "HTTP/1.1 200");
+    struct Case {
+        std::string headers;
+        const char* status;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"Content-Length: " + std::to_string(records.size()) + "\r\n", "HTTP/1.1 400",
+         "two equal lengths"},
+        {"Content-Length: 5\r\n", "HTTP/1.1 400", "two different lengths"},
+        {"Content-Length: 5, 5\r\n", "HTTP/1.1 400", "a list of lengths"},
+    };
+    for (const auto& c : cases) {
+        auto answer =
+            raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", records, c.headers));
+        EXPECT_EQ(status_of(answer), c.status) << c.why << "\n" << answer;
+    }
+    for (const char* length : {"abc", "-1", "0x10", "+5", ""}) {
+        auto answer = raw_exchange(server_.port(),
+                                   "POST /api/v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                       std::string(length) + "\r\nConnection: close\r\n\r\n{}");
+        EXPECT_EQ(status_of(answer), "HTTP/1.1 400") << "Content-Length: " << length;
+    }
+    // Fields come from the body only, never from the query string of a post.
+    auto from_query =
+        raw_exchange(server_.port(), form_request("/api/v1/getuserrecord?" + records, ""));
+    EXPECT_NE(from_query.find("\"status\":400"), std::string::npos) << from_query;
+    // A form body is good up to the body limit, not a smaller form limit.
+    auto padded = records + "&deviceImei=" + std::string(512 * 1024, 'x');
+    auto big = raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", padded));
+    EXPECT_EQ(status_of(big), "HTTP/1.1 200");
+    EXPECT_NE(big.find("\"status\":200"), std::string::npos);
+    // A body whose escapes are broken has no fields.
+    auto broken =
+        raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", records + "&x=%zz"));
+    EXPECT_NE(broken.find("\"status\":400"), std::string::npos) << broken;
+}
+
+TEST_F(ServerApi, ARecordWithAnIntegerBeyondItsRangeIsRefused) {
+    auto session = sign_in(client_, kPhone);
+    httplib::Headers auth{{"Authorization", "Bearer " + session.logic_token}};
+    auto body = R"({"UserID":")" + kPhone +
+                R"(","ClassID":1,"StudyStatus":18446744073709551615,"StudyCount":1,)"
+                R"("ChaptersJsonStr":"[]"})";
+    auto res = client_.Post("/api/v1/updateclassrecord", auth, body, "application/json");
+    EXPECT_EQ(body_json(res)["status"], 400);
+    EXPECT_EQ(records_of(client_, session)[0]["StudyStatus"], 0) << "nothing was stored";
+}
+
+TEST_F(ServerApi, OneConnectionAnswersAtMostAHundredRequests) {
+    std::string pipelined;
+    for (int i = 0; i < 101; ++i) {
+        pipelined += "GET /web/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
+    auto answers = raw_exchange(server_.port(), pipelined);
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 100u);
+    EXPECT_NE(answers.find("Connection: close"), std::string::npos);
+}
+
+TEST(ServerCodeBudget, CallersAndTheServerHaveABudgetOfCodes) {
+    Fixture fixture;
+    FakeClock clock;
+    auto options = fixture.options();
+    options.codes_per_client = 3;
+    options.codes_per_minute = 5;
+    LiveServer server(options, clock.clock());
+    auto ask = [&](const std::string& phone, const char* from) {
+        auto answer = raw_exchange(
+            server.port(), form_request("/user/anon/getVerificationCode", "phone=" + phone), from);
+        return answer.find("\"result\":1") != std::string::npos;
+    };
+    // One caller sends to many numbers: three codes, then no more within the hour.
+    EXPECT_TRUE(ask("13900000001", "127.0.0.1"));
+    EXPECT_TRUE(ask("13900000002", "127.0.0.1"));
+    EXPECT_TRUE(ask("13900000003", "127.0.0.1"));
+    EXPECT_FALSE(ask("13900000004", "127.0.0.1"));
+    // Another caller still has its own budget, up to the server's five a minute.
+    EXPECT_TRUE(ask("13900000005", "127.0.0.2"));
+    EXPECT_TRUE(ask("13900000006", "127.0.0.2"));
+    EXPECT_FALSE(ask("13900000007", "127.0.0.3")) << "five codes in this minute already";
+    clock.advance_ms(60'000);
+    EXPECT_TRUE(ask("13900000007", "127.0.0.3"));
+    EXPECT_FALSE(ask("13900000008", "127.0.0.1")) << "still within the caller's hour";
+    clock.advance_ms(60 * 60 * 1000);
+    EXPECT_TRUE(ask("13900000008", "127.0.0.1"));
+    // Refused numbers do not use the budget.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(ask("1234", "127.0.0.4"));
+    }
+    EXPECT_TRUE(ask("13900000009", "127.0.0.4"));
+}
+
 TEST_F(ServerApi, OneClickSignInIsLoggedAndDeclined) {
     auto reply = post_json("/api/v1/onekeylogin", R"({"carrier":"x","opToken":"secret-value"})");
     EXPECT_EQ(reply["status"], 501);
@@ -438,10 +556,13 @@ TEST_F(ServerApi, TheLogNeverCarriesTokensAndTheRequestLogMasksCodes) {
         EXPECT_EQ(line.find(session.logic_token), std::string::npos) << line;
         if (line.rfind("development code for", 0) != 0) {
             EXPECT_EQ(line.find(code), std::string::npos) << line;
+            EXPECT_EQ(line.find(kPhone), std::string::npos) << line;
+            EXPECT_EQ(line.find(kOther), std::string::npos) << line;
         }
     }
     EXPECT_TRUE(log_->contains("verificationCode=***"));
     EXPECT_TRUE(log_->contains("token=***"));
+    EXPECT_TRUE(log_->contains("phone=159****5678"));
 }
 
 TEST_F(ServerApi, EightClientsTimesFiveHundredRequestsAllAnswerCorrectly) {

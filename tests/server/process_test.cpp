@@ -1,18 +1,26 @@
 // pelumo-server as its own process: the first output line names the chosen port, the data
 // survives a restart, development codes exist only with their flag, HTTPS works with a
-// certificate, and plain HTTP is refused off loopback.
+// certificate, plain HTTP is refused off loopback, and slow, idle or flooding clients neither
+// stop the others nor grow the server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 
@@ -86,6 +94,7 @@ public:
     // Sends SIGTERM and gives the exit status.
     int stop() { return stop_with(SIGTERM); }
     int wait_exit() { return stop_with(0); }
+    pid_t pid() const { return pid_; }
 
 private:
     int stop_with(int sig) {
@@ -210,6 +219,231 @@ TEST(ServerProcess, RefusesBadSettings) {
         EXPECT_NE(server.wait_exit(), 0) << c.says;
         EXPECT_NE(read_all(log).find(c.says), std::string::npos) << read_all(log);
     }
+}
+
+// A loopback connection to `port` from `source` (any 127.x.y.z), or -1.
+int connect_from(const std::string& source, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+bool send_all(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        auto n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Waits up to `ms` for the server to end the connection; gives what it sent before.
+std::optional<std::string> read_until_closed(int fd, int ms) {
+    std::string got;
+    char buf[4096];
+    while (true) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) {
+            return std::nullopt;
+        }
+        auto n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            return got;
+        }
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// A field of /proc/PID/status in kB ("VmRSS", "VmHWM").
+long status_kb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::atol(line.c_str() + field.size() + 1);
+        }
+    }
+    return -1;
+}
+
+// Each slow or idle connection is a descriptor in this process too.
+void allow_descriptors(rlim_t wanted) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+class Sockets {
+public:
+    ~Sockets() {
+        for (int fd : fds) {
+            ::close(fd);
+        }
+    }
+    std::vector<int> fds;
+};
+
+TEST(ServerProcess, SlowAndFloodingClientsDoNotStopTheOthers) {
+    constexpr int kSlow = 1000;
+    constexpr int kSlowPerAddress = 50;
+    constexpr int kClients = 8;
+    constexpr int kRequests = 100;
+    constexpr int kFloodHeaders = 3'000'000;
+    allow_descriptors(4096);
+    Fixture f;
+    auto args = base_args(f);
+    args.push_back("--dev-codes");
+    ServerProcess server(args, f.dir.path() / "log.txt");
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    httplib::Client setup("127.0.0.1", port);
+    auto session = sign_in(setup, "13800138000");
+    long rss_before = status_kb(server.pid(), "VmRSS");
+
+    // A thousand connections from twenty addresses that never finish their request head.
+    Sockets slow;
+    for (int i = 0; i < kSlow; ++i) {
+        int fd = connect_from("127.0.1." + std::to_string(1 + i / kSlowPerAddress), port);
+        ASSERT_GE(fd, 0) << "slow connection " << i;
+        slow.fds.push_back(fd);
+        send_all(fd, "POST /api/v1/getuserrecord HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a");
+    }
+    // One connection streaming three million headers.
+    std::atomic<std::size_t> flood_sent{0};
+    std::atomic<bool> flood_cut{false};
+    std::thread flood([&] {
+        int fd = connect_from("127.0.2.1", port);
+        if (fd < 0) {
+            return;
+        }
+        std::string lines;
+        for (int i = 0; i < 1000; ++i) {
+            lines += "X-Flood: " + std::string(100, 'v') + "\r\n";
+        }
+        bool ok = send_all(fd, "GET /web/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        for (int i = 0; ok && i < kFloodHeaders / 1000; ++i) {
+            ok = send_all(fd, lines);
+            if (ok) {
+                flood_sent += lines.size();
+            }
+        }
+        flood_cut = !ok;
+        ::close(fd);
+    });
+
+    std::atomic<int> answered{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(10);
+            for (int n = 0; n < kRequests; ++n) {
+                bool ok = false;
+                if (n % 2 == 0) {
+                    auto page = client.Get("/web/index.html");
+                    ok = page && page->status == 200 && page->body == "<p>你好</p>";
+                } else {
+                    auto list = client.Post("/api/v1/getuserrecord",
+                                            httplib::Params{{"userid", session.phone},
+                                                            {"uid", std::to_string(session.uid)},
+                                                            {"token", session.gate_token},
+                                                            {"typeId", "123"}});
+                    ok = list && list->status == 200 &&
+                         list->body.find("\"status\":200") != std::string::npos;
+                }
+                ++(ok ? answered : wrong);
+                if (!ok) {
+                    break;  // one lost answer is enough; do not wait out every time-out
+                }
+            }
+        });
+    }
+    for (auto& t : clients) {
+        t.join();
+    }
+    flood.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(answered.load(), kClients * kRequests);
+    EXPECT_TRUE(flood_cut) << "the server read all " << flood_sent << " bytes of headers";
+    EXPECT_LT(flood_sent.load(), 64u * 1024 * 1024);
+    long peak = status_kb(server.pid(), "VmHWM");
+    long rss_after = status_kb(server.pid(), "VmRSS");
+    ::testing::Test::RecordProperty("server_rss_before_kb", static_cast<int>(rss_before));
+    ::testing::Test::RecordProperty("server_peak_kb", static_cast<int>(peak));
+    // Generous for the sanitizer build; holding the flood took hundreds of megabytes.
+    EXPECT_LT(rss_after - rss_before, 64 * 1024) << "before " << rss_before << " kB";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(ServerProcess, DeadlinesAndPerCallerLimitsCloseConnections) {
+    allow_descriptors(1024);
+    Fixture f;
+    auto args = base_args(f);
+    args.insert(args.end(), {"--head-timeout", "0.3", "--idle-timeout", "0.3",
+                             "--max-connections-per-client", "10"});
+    ServerProcess server(args, f.dir.path() / "log.txt");
+    int port = server.port();
+    ASSERT_GT(port, 0);
+
+    // A head that never ends and a connection that never starts one are both closed.
+    Sockets held;
+    for (int i = 0; i < 5; ++i) {
+        held.fds.push_back(connect_from("127.0.3.1", port));
+        send_all(held.fds.back(), "GET /web/index.html HTTP/1.1\r\nHost: x\r\nX-Half");
+        held.fds.push_back(connect_from("127.0.3.1", port));
+    }
+    // A kept-alive connection that goes quiet after its answer is closed too.
+    held.fds.push_back(connect_from("127.0.3.1", port));
+    send_all(held.fds.back(), "GET /web/index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (int fd : held.fds) {
+        ASSERT_GE(fd, 0);
+        auto rest = read_until_closed(fd, 10'000);
+        EXPECT_TRUE(rest) << "still open after ten seconds";
+    }
+
+    // Ten connections from one address are held; the eleventh is turned away at once while
+    // other addresses are served.
+    Sockets ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.fds.push_back(connect_from("127.0.4.1", port));
+        send_all(ten.fds.back(), "GET /web/index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    for (int fd : ten.fds) {
+        char c;
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10'000), 1);
+        ASSERT_EQ(::recv(fd, &c, 1, MSG_PEEK), 1);
+    }
+    int eleventh = connect_from("127.0.4.1", port);
+    auto refused = read_until_closed(eleventh, 10'000);
+    ::close(eleventh);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("HTTP/1.1 429", 0), 0u) << *refused;
+    httplib::Client other("127.0.0.1", port);
+    auto page = other.Get("/web/index.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
