@@ -59,7 +59,7 @@ Api::Api(const ServerOptions& options, Storage& storage, const ClassTable& table
       accounts_(storage, clock),
       records_(storage, table, clock),
       replies_(options.records_cache),
-      codes_by_caller_({options.codes_per_client, kHourMs}, {options.codes_per_minute, kMinuteMs}),
+      storage_(storage),
       dev_codes_(options.dev_codes ? std::make_unique<DevCodeBook>(storage, clock) : nullptr) {}
 
 void Api::mount(Router& router) {
@@ -129,18 +129,21 @@ void Api::send_code(const HttpRequest& req, const FormFields& form, HttpResponse
         return gate(res, kGateRefused, "手机号码格式不正确");
     }
     // Every code sent costs a text message and reaches someone's phone: besides the rule of
-    // one code per number a minute, a caller address and the whole server get a budget.
-    switch (codes_by_caller_.take(req.remote_addr, clock_())) {
-        case RateLimiter::Verdict::Allowed:
-            break;
-        case RateLimiter::Verdict::KeyLimited:
-            Log::warn("code request for " + masked_phone(*phone) + " refused: " + req.remote_addr +
-                      " asked for too many codes");
-            return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
-        case RateLimiter::Verdict::TotalLimited:
-            Log::warn("code request for " + masked_phone(*phone) +
-                      " refused: too many codes requested in the last minute");
-            return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
+    // one code per number a minute, a caller address and the whole server get a budget. The
+    // counters live in the database, so the budget holds across server processes.
+    auto now = clock_();
+    if (options_.codes_per_client > 0 &&
+        storage_.count_hit("code-ip:" + req.remote_addr, now, kHourMs) >
+            static_cast<std::int64_t>(options_.codes_per_client)) {
+        Log::warn("code request for " + masked_phone(*phone) + " refused: " + req.remote_addr +
+                  " asked for too many codes");
+        return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
+    }
+    if (options_.codes_per_minute > 0 && storage_.count_hit("code-all", now, kMinuteMs) >
+                                             static_cast<std::int64_t>(options_.codes_per_minute)) {
+        Log::warn("code request for " + masked_phone(*phone) +
+                  " refused: too many codes requested in the last minute");
+        return gate(res, kGateRefused, "验证码请求过于频繁，请稍后再试");
     }
     auto sent = accounts_.request_code(*phone);
     switch (sent.outcome) {

@@ -14,7 +14,6 @@
 #include "server/form.h"
 #include "server/http_message.h"
 #include "server/options.h"
-#include "server/rate_limit.h"
 #include "server/records.h"
 #include "server/reply_cache.h"
 #include "server/router.h"
@@ -48,7 +47,7 @@ private:
     Accounts accounts_;
     Records records_;
     ReplyCache replies_;
-    RateLimiter codes_by_caller_;
+    Storage& storage_;
     std::unique_ptr<DevCodeBook> dev_codes_;
 };
 

@@ -1,6 +1,6 @@
 // The readers of outside input and the limits around them, on their own: form fields, the JSON
-// bodies of the app's posts with their integer ranges, the listening address check, the code
-// request budget, the one-pass record-list reply and its cache, and the database file's mode.
+// bodies of the app's posts with their integer ranges, the listening address check, the
+// one-pass record-list reply and its cache, and the database file's mode.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +11,6 @@
 #include "server/envelopes.h"
 #include "server/form.h"
 #include "server/listen_address.h"
-#include "server/rate_limit.h"
 #include "server/record_reply.h"
 #include "server/reply_cache.h"
 #include "server/request_bodies.h"
@@ -99,23 +98,6 @@ TEST(ListenAddress, ThePlainHttpRuleLooksAtResolvedAddresses) {
     EXPECT_EQ(listen_address("::1", false), "::1");
     EXPECT_THROW(listen_address("0.0.0.0", false), std::runtime_error);
     EXPECT_THROW(listen_address("nowhere", true, resolver({})), std::runtime_error);
-}
-
-TEST(CodeBudget, CountsPerCallerAndInTotalOverSlidingWindows) {
-    RateLimiter limiter({2, 1000}, {3, 100});
-    using V = RateLimiter::Verdict;
-    EXPECT_EQ(limiter.take("a", 0), V::Allowed);
-    EXPECT_EQ(limiter.take("a", 10), V::Allowed);
-    EXPECT_EQ(limiter.take("a", 20), V::KeyLimited);
-    EXPECT_EQ(limiter.take("b", 30), V::Allowed);
-    EXPECT_EQ(limiter.take("c", 40), V::TotalLimited) << "three in 100 ms already";
-    EXPECT_EQ(limiter.take("c", 100), V::Allowed) << "the first left the total window";
-    EXPECT_EQ(limiter.take("a", 999), V::KeyLimited);
-    EXPECT_EQ(limiter.take("a", 1000), V::Allowed) << "the first of a's left its window";
-    RateLimiter off({0, 1000}, {0, 100});
-    for (int i = 0; i < 100; ++i) {
-        ASSERT_EQ(off.take("a", 0), V::Allowed);
-    }
 }
 
 TEST(RecordListReply, IsTheSameTextAsTheEnvelopeAroundTheDumpedList) {
