@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -201,9 +202,23 @@ struct HttpServer::Impl {
 
     awaitable<void> plain_session(tcp::socket socket, Ticket ticket) {
         beast::tcp_stream stream(std::move(socket));
-        co_await serve(stream, ticket.address());
+        bool refused = co_await serve(stream, ticket.address());
         error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (refused) {
+            // Closing with unread bytes would reset the connection and could destroy the
+            // refusal before the client reads it: take in what it still sends, for a moment.
+            stream.expires_after(std::chrono::seconds(1));
+            std::array<char, 16 * 1024> scratch;
+            for (std::size_t taken = 0; taken < 256 * 1024;) {
+                auto n = co_await stream.async_read_some(asio::buffer(scratch),
+                                                         asio::redirect_error(use_awaitable, ec));
+                if (ec) {
+                    break;
+                }
+                taken += n;
+            }
+        }
     }
 
     awaitable<void> tls_session(tcp::socket socket, Ticket ticket) {
@@ -367,7 +382,7 @@ struct HttpServer::Impl {
     }
 
     template <class Stream>
-    awaitable<void> serve(Stream& stream, const std::string& remote) {
+    awaitable<bool> serve(Stream& stream, const std::string& remote) {
         beast::flat_buffer buffer(limits.max_head_bytes + 64 * 1024);
         for (std::size_t n = 0; n < limits.max_requests_per_connection; ++n) {
             http::request_parser<http::string_body> parser;
@@ -387,13 +402,15 @@ struct HttpServer::Impl {
                                http::make_error_code(http::error::end_of_stream).category() &&
                            ec != http::error::end_of_stream && ec != http::error::partial_message) {
                     co_await refuse(stream, "", 400, 11);
+                } else {
+                    co_return false;
                 }
-                co_return;
+                co_return true;
             }
             unsigned version = parser.get().version();
             if (int status = check_head(parser)) {
                 co_await refuse(stream, target_path(parser), status, version);
-                co_return;
+                co_return true;
             }
             if (!parser.is_done()) {
                 auto expect = view(parser.get()[http::field::expect]);
@@ -402,17 +419,18 @@ struct HttpServer::Impl {
                     co_await http::async_write(stream, go_on,
                                                asio::redirect_error(use_awaitable, ec));
                     if (ec) {
-                        co_return;
+                        co_return false;
                     }
                 }
                 socket.expires_after(limits.body_timeout);
                 co_await http::async_read(stream, buffer, parser,
                                           asio::redirect_error(use_awaitable, ec));
                 if (ec) {
-                    if (ec == http::error::body_limit) {
-                        co_await refuse(stream, target_path(parser), 413, version);
+                    if (ec != http::error::body_limit) {
+                        co_return false;
                     }
-                    co_return;
+                    co_await refuse(stream, target_path(parser), 413, version);
+                    co_return true;
                 }
             }
             bool keep_alive = parser.get().keep_alive();
@@ -420,7 +438,7 @@ struct HttpServer::Impl {
             HttpResponse res;
             if (!to_request(parser.release(), remote, req)) {
                 co_await refuse(stream, "", 400, version);
-                co_return;
+                co_return true;
             }
             dispatch(req, res);
             keep_alive =
@@ -430,9 +448,10 @@ struct HttpServer::Impl {
                 logger(req, res);
             }
             if (!written || !keep_alive) {
-                co_return;
+                co_return false;
             }
         }
+        co_return false;
     }
 };
 

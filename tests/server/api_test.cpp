@@ -455,6 +455,21 @@ TEST_F(ServerApi, RequestFramingIsStrict) {
             raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", records, c.headers));
         EXPECT_EQ(status_of(answer), c.status) << c.why << "\n" << answer;
     }
+    // Heads past their limits: too many fields, too many bytes. The answer arrives although the
+    // server stops reading the head.
+    std::string fields;
+    for (int i = 0; i < 150; ++i) {
+        fields += "X-Field-" + std::to_string(i) + ": v\r\n";
+    }
+    const std::vector<Case> heads = {
+        {fields, "HTTP/1.1 431", "150 header fields"},
+        {"X-Big: " + std::string(64 * 1024, 'b') + "\r\n", "HTTP/1.1 431", "a 64 KiB header"},
+    };
+    for (const auto& c : heads) {
+        auto answer =
+            raw_exchange(server_.port(), form_request("/api/v1/getuserrecord", records, c.headers));
+        EXPECT_EQ(status_of(answer), c.status) << c.why << "\n" << answer;
+    }
     for (const char* length : {"abc", "-1", "0x10", "+5", ""}) {
         auto answer = raw_exchange(server_.port(),
                                    "POST /api/v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
