@@ -12,6 +12,7 @@
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
 #include "logic/startup/scene_load_manager.h"
+#include "logic/study/chapters/rshz/rshz_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
 #include "logic/study/class_study_panel.h"
 #include "logic/ui/agree_dialog_panel.h"
@@ -107,6 +108,9 @@ ClassList BuildTable() {
         Types::Tagged<UI::ZsyxPanel>(
             "ZsyxPanel", "Hotfix.UI.ZsyxPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("ZSYX", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::RshzPanel>(
+            "RshzPanel", "Hotfix.UI.RshzPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("RSHZ", UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),

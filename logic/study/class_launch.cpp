@@ -9,6 +9,7 @@
 #include "logic/hall/read_hall_controller.h"
 #include "logic/media/audio_manager.h"
 #include "logic/study/chapter_controller.h"
+#include "logic/study/chapters/rshz/rshz_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/class_study_panel.h"
 #include "logic/ui/ui_helper.h"
@@ -184,6 +185,8 @@ ChapterController* ClassLaunch::ControllerForKind(int chType) {
     ControllerManager* controllers = ControllerManager::instance();
     // Each chapter kind the app has adds its line here; the others are not built yet.
     switch (chType) {
+        case 2:
+            return controllers->GetController<RSHZController>();
         case 4:
             return controllers->GetController<ZsyxController>();
         default:
