@@ -145,10 +145,15 @@ void Scene::destroy_unkept_roots() {
 }
 
 std::vector<SceneObject*> Scene::load(const Template& scene_template) {
-    auto tree = scene_template.build();
     std::vector<SceneObject*> added;
+    load_tree(scene_template.build(), scene_template.name(), added);
+    return added;
+}
+
+bool Scene::load_tree(std::unique_ptr<SceneObject> tree, const std::string& name,
+                      std::vector<SceneObject*>& added) {
     if (!tree)
-        return added;
+        return false;
     destroy_unkept_roots();
     while (!tree->children_.empty()) {
         std::unique_ptr<SceneObject> child = std::move(tree->children_.front());
@@ -157,8 +162,31 @@ std::vector<SceneObject*> Scene::load(const Template& scene_template) {
         if (SceneObject* r = add(std::move(child)))
             added.push_back(r);
     }
-    Log::info("Scene loaded: " + scene_template.name());
-    return added;
+    Log::info("Scene loaded: " + name);
+    return true;
+}
+
+std::shared_ptr<SceneLoadOperation> Scene::begin_load(std::string scene_name) {
+    auto op = std::make_shared<SceneLoadOperation>(std::move(scene_name));
+    pending_loads_.push_back(op);
+    return op;
+}
+
+void Scene::activate_pending_loads() {
+    if (pending_loads_.empty())
+        return;
+    // Activation may destroy objects whose hooks begin other loads: work on a copy.
+    std::vector<std::shared_ptr<SceneLoadOperation>> pending = pending_loads_;
+    for (const auto& op : pending) {
+        if (!op->ready_to_activate())
+            continue;
+        std::vector<SceneObject*> added;
+        if (load_tree(op->scene_template()->build(), op->scene_name(), added))
+            op->activated();
+        else
+            op->activation_failed("its template does not build (see the line before)");
+    }
+    std::erase_if(pending_loads_, [](const auto& op) { return op->is_done(); });
 }
 
 void Scene::set_screen_size(int width, int height) {
@@ -234,6 +262,7 @@ void Scene::fixed_update() {
 }
 
 void Scene::update() {
+    activate_pending_loads();
     run_starts();
     run_list(update_list_, &Component::slot_update_, &Component::update);
     free_buried();

@@ -14,6 +14,7 @@
 
 #include "engine/core/frame_loop.h"
 #include "engine/core/geometry.h"
+#include "engine/scene/scene_load_operation.h"
 #include "engine/scene/scene_object.h"
 
 namespace pelumo {
@@ -63,6 +64,12 @@ public:
     // itself only names the scene). Returns the roots added (empty when it does not build).
     std::vector<SceneObject*> load(const Template& scene_template);
     void destroy_unkept_roots();
+    // A scene change in the background (scene_load_operation.h): whoever fetches the template
+    // feeds the operation; the scene activates it at the start of an update once its template
+    // has arrived and activation is allowed; several ready in one update activate in the order they
+    // were begun.
+    std::shared_ptr<SceneLoadOperation> begin_load(std::string scene_name);
+    std::size_t pending_load_count() const { return pending_loads_.size(); }
 
     // --- window
     const Screen& screen() const { return screen_; }
@@ -130,6 +137,10 @@ private:
     void run_list(FlatList& list, std::int32_t Component::*slot, void (Component::*call)());
     void run_starts();
     void free_buried();
+    void activate_pending_loads();
+    // Replaces the scene by the roots of `tree`; false when the template did not build.
+    bool load_tree(std::unique_ptr<SceneObject> tree, const std::string& name,
+                   std::vector<SceneObject*>& added);
 
     FrameLoop* loop_ = nullptr;
     std::vector<FrameLoop::HookId> hooks_;
@@ -147,6 +158,7 @@ private:
         int sort_order;
     };
     std::vector<CanvasEntry> canvases_;
+    std::vector<std::shared_ptr<SceneLoadOperation>> pending_loads_;
     std::vector<std::unique_ptr<SceneObject>> buried_objects_;
     std::vector<std::unique_ptr<Component>> buried_components_;
     std::uint64_t structure_version_ = 1;
