@@ -5,12 +5,15 @@
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/assets/loader_manager.h"
 #include "logic/core/controller_manager.h"
+#include "logic/core/global_define.h"
 #include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/hall/logo_panel.h"
 #include "logic/hall/read_hall_panel.h"
 #include "logic/media/audio_manager.h"
 #include "logic/net/net_manager.h"
+#include "logic/samples/sample_panels.h"
+#include "logic/startup/sample_loaders.h"
 #include "logic/startup/scene_load_manager.h"
 #include "logic/study/chapters/rshz/rshz_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
@@ -114,6 +117,23 @@ ClassList BuildTable() {
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),
+        // The scene loaders and the sample scenes' panels.
+        Types::Class("SceneLoad", "Hotfix.SceneLoad"),
+        Types::Tagged<GameSceneLoad>(
+            "GameSceneLoad", "Hotfix.GameSceneLoad", nullptr,
+            {std::make_shared<SceneLoadAttribute>(GlobalDefine::GAME_SCENE_NAME)}),
+        Types::Tagged<SampleSceneLoad>(
+            "SampleSceneLoad", "Hotfix.SampleSceneLoad", nullptr,
+            {std::make_shared<SceneLoadAttribute>(GlobalDefine::SAMPLE_SCENE_NAME)}),
+        Types::Tagged<UI::LoginPanel>(
+            "LoginPanel", "Hotfix.UI.LoginPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::LoginPanel::kUrl, UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::MainPanel>(
+            "MainPanel", "Hotfix.UI.MainPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::MainPanel::kUrl, UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::GamePanel>(
+            "GamePanel", "Hotfix.UI.GamePanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::GamePanel::kUrl, UI::EUIPanelDepth::Default)}),
     };
 }
 

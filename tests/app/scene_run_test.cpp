@@ -1,0 +1,102 @@
+// The sample scenes in the real app, headless against the reference server: from the hall back
+// to the logo page, the hidden diagnostics panel (eleven taps; the log console it reveals is
+// closed), its sample button, the sample
+// scene's sign-in by user name, the main panel's start into the game scene behind the loading
+// panel, and its exit back to the sample scene. Each run quits where it stands — while the game
+// scene loads, or back in the sample scene — and exits 0 with no sanitizer report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_process.h"
+#include "support/scripted_app.h"
+
+namespace {
+
+using pelumo::testing::ReferenceServer;
+using pelumo::testing::ScriptedApp;
+using pelumo::testing::TempDir;
+
+const std::string kStart = "UI/DefaultCanvas/LocalLaunch";
+const std::string kSignIn = "UI/DefaultCanvas/FastLogin";
+const std::string kHall = "UI/DefaultCanvas/ReadHall";
+const std::string kLogo = "UI/DefaultCanvas/Logo";
+const std::string kLoading = "UI/LoadingCanvas/LoadingPanel";
+const std::string kLogin = "UI/DefaultCanvas/SampleLogin";
+const std::string kMain = "UI/DefaultCanvas/SampleMain";
+const std::string kGame = "UI/DefaultCanvas/SampleGame";
+const std::string kPhone = "13800000002";
+
+// Signs in and goes on to the diagnostics panel; false when the app did not get there.
+bool ReachDiagnostics(ScriptedApp& app, const ReferenceServer& server) {
+    app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 30\ntap " + kStart +
+             "/AgreeDialog/First/Confirm\nwait-for " + kStart + "/Logo/StartBtn visible 60\ntap " +
+             kStart + "/Logo/StartBtn\nwait-for " + kSignIn +
+             "/InputPhoneDialog/ButtonNext visible 60\ntype " + kSignIn +
+             "/InputPhoneDialog/PhoneInput/IFPhone " + kPhone + "\ntap " + kSignIn +
+             "/InputPhoneDialog/agree/Toggle\ntap " + kSignIn +
+             "/InputPhoneDialog/ButtonNext\nwait-for " + kSignIn +
+             "/VCodeDialog/Login visible 60\ntree " + kSignIn + "/VCodeDialog/Login");
+    if (!app.ReadUntil(kSignIn + "/VCodeDialog/Login +"))
+        return false;
+    const std::string code = server.LastCode(kPhone);
+    if (code.empty())
+        return false;
+    app.Send("type " + kSignIn + "/VCodeDialog/VCInputGroup/inputVC " + code + "\ntap " + kSignIn +
+             "/VCodeDialog/Login\nwait-for " + kHall +
+             "/HallRoot/Top/classbtn1 visible 60\nwait 1");
+    app.Send("tap " + kHall + "/Return\nwait-for " + kLogo + "/VemloBtn visible 60\nwait 0.5");
+    for (int i = 0; i < 11; ++i) app.Send("tap " + kLogo + "/VemloBtn");
+    app.Send(
+        "wait-for UI/PopupCanvas/DebugInfo/SampleBtn visible 30\ntree UI/PopupCanvas/DebugInfo");
+    return app.ReadUntil("UI/PopupCanvas/DebugInfo/SampleBtn +");
+}
+
+enum class Stop { WhileTheGameSceneLoads, BackInTheSampleScene };
+
+class SampleScenes : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(SampleScenes, RoundTripAndQuitWhereItStands) {
+    TempDir dir;
+    ReferenceServer server(dir.path());
+    ASSERT_TRUE(server.started());
+    ScriptedApp app(dir.path(), server.url());
+    ASSERT_TRUE(ReachDiagnostics(app, server)) << app.output();
+
+    // The revealed log console covers the screen until it is closed.
+    app.Send("tap DevConsole/CloseBtn\ntap UI/PopupCanvas/DebugInfo/SampleBtn\nwait-for " + kLogin +
+             "/LoginBtn visible 60\nwait-for " + kLoading +
+             " hidden 10\nwait-for SampleWorld "
+             "visible 5\nwait-for " +
+             kHall + " gone 5\ntap " + kLogin + "/LoginBtn\nexpect-text " + kLogin +
+             "/Tip 请输入用户名\ntype " + kLogin + "/UserName xiaoming\ntap " + kLogin +
+             "/LoginBtn\nwait-for " + kMain + "/StartBtn visible 30\nexpect-text " + kMain +
+             "/Welcome 你好，xiaoming\ntap " + kMain + "/StartBtn\nwait-for " + kLoading +
+             " visible 10");
+    if (GetParam() == Stop::BackInTheSampleScene) {
+        app.Send("wait-for " + kGame +
+                 "/ExitBtn visible 60\nwait-for GameWorld visible 5\n"
+                 "wait-for SampleWorld gone 5\nwait-for " +
+                 kMain + " gone 5\nwait-for " + kLoading + " hidden 10\ntap " + kGame +
+                 "/ExitBtn\nwait-for " + kLogin +
+                 "/LoginBtn visible 60\nwait-for SampleWorld visible 5\nwait-for " + kLoading +
+                 " hidden 10");
+    }
+    app.Send("tree " + kLoading);
+    ASSERT_TRUE(app.ReadUntil(kLoading + " ")) << app.output();
+    app.Send("quit");
+    EXPECT_EQ(app.Finish(), 0) << app.output();
+    EXPECT_FALSE(pelumo::testing::has_sanitizer_report(app.output())) << app.output();
+    EXPECT_NE(app.output().find("Loads scene 'SampleScene' completed."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SampleScenes,
+                         ::testing::Values(Stop::WhileTheGameSceneLoads,
+                                           Stop::BackInTheSampleScene),
+                         [](const auto& info) {
+                             return info.param == Stop::WhileTheGameSceneLoads
+                                        ? std::string("WhileTheGameSceneLoads")
+                                        : std::string("BackInTheSampleScene");
+                         });
+
+}  // namespace
