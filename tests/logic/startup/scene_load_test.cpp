@@ -41,6 +41,17 @@ public:
     int finishes = 0;
 };
 
+// A first panel whose template is not in the content, and a loader opening it.
+class MissingPanel : public Hotfix::UI::UIPanel {
+public:
+    explicit MissingPanel(std::string url) : UIPanel(std::move(url)) {}
+};
+class OpensMissingPanel : public Hotfix::SceneLoad {
+public:
+    explicit OpensMissingPanel(std::string name) : SceneLoad(std::move(name)) {}
+    void OnLoadFinish() override { OpenFirstPanel<MissingPanel>(); }
+};
+
 }  // namespace SceneLoadTest
 
 namespace pelumo::logic_test {
@@ -77,6 +88,9 @@ struct SceneLoads : LogicFixture {
                  Types::Tagged<Hotfix::UI::GamePanel>(
                      "GamePanel", "Hotfix.UI.GamePanel", uiPanel,
                      {std::make_shared<UIAttribute>("SampleGame")}),
+                 Types::Tagged<SceneLoadTest::MissingPanel>(
+                     "MissingPanel", "SceneLoadTest.MissingPanel", uiPanel,
+                     {std::make_shared<UIAttribute>("NoSuchTemplate")}),
              })
             panels.CheckType(t);
     }
@@ -185,6 +199,17 @@ TEST_F(SceneLoads, TheGameSceneRemovesUnkeptPanelsOpensItsPanelAndHidesTheBarHal
     EXPECT_NEAR(Now() - opened, 0.5, 0.05);
     EXPECT_TRUE(panels.GetPanel<Hotfix::UI::GamePanel>()->isVisible());
     EXPECT_NE(panels.FindPanel("LoadingPanel"), nullptr);  // kept for the next load
+}
+
+TEST_F(SceneLoads, AFirstPanelThatDoesNotLoadStillLetsTheBarHide) {
+    Loaders({Loader<SceneLoadTest::OpensMissingPanel>("GameScene")});
+    loaders.LoadScene("GameScene");
+    ASSERT_TRUE(RunUntil([&] { return log->contains("Loads scene 'GameScene' completed."); }));
+    ASSERT_TRUE(RunUntil([&] { return log->contains("Failed to Load:NoSuchTemplate"); }));
+    const double failed = Now();
+    ASSERT_TRUE(RunUntil([&] { return !Loading()->isVisible(); }));
+    EXPECT_NEAR(Now() - failed, 0.5, 0.05);
+    EXPECT_FALSE(loaders.GetSceneLoad("GameScene")->isLoading());
 }
 
 TEST_F(SceneLoads, UnknownNamesSecondStartsAndMissingScenesChangeNothingLasting) {
