@@ -2,11 +2,14 @@
 // to the logo page, the hidden diagnostics panel (eleven taps; the log console it reveals is
 // closed), its sample button, the sample
 // scene's sign-in by user name, the main panel's start into the game scene behind the loading
-// panel, and its exit back to the sample scene. Each run quits where it stands — while the game
+// panel, and its exit back to the sample scene, also with the logic loaded as a code module. Each
+// run quits where it stands — while the game
 // scene loads, or back in the sample scene — and exits 0 with no sanitizer report.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/run_process.h"
 #include "support/scripted_app.h"
@@ -52,7 +55,14 @@ bool ReachDiagnostics(ScriptedApp& app, const ReferenceServer& server) {
     return app.ReadUntil("UI/PopupCanvas/DebugInfo/SampleBtn +");
 }
 
-enum class Stop { WhileTheGameSceneLoads, BackInTheSampleScene };
+enum class Stop { WhileTheGameSceneLoads, BackInTheSampleScene, BackInTheSampleSceneAsAModule };
+
+// The loaded code module form, with the build's development key.
+std::vector<std::string> ModuleForm() {
+    std::string key;
+    std::ifstream(std::string(PELUMO_BINARY_DIR) + "/signing/dev.key.pub") >> key;
+    return {"--code-loading", "module", "--module-key", key};
+}
 
 class SampleScenes : public ::testing::TestWithParam<Stop> {};
 
@@ -60,7 +70,9 @@ TEST_P(SampleScenes, RoundTripAndQuitWhereItStands) {
     TempDir dir;
     ReferenceServer server(dir.path());
     ASSERT_TRUE(server.started());
-    ScriptedApp app(dir.path(), server.url());
+    const bool module = GetParam() == Stop::BackInTheSampleSceneAsAModule;
+    ScriptedApp app(dir.path(), server.url(), "pelumo.log",
+                    module ? ModuleForm() : std::vector<std::string>{});
     ASSERT_TRUE(ReachDiagnostics(app, server)) << app.output();
 
     // The revealed log console covers the screen until it is closed.
@@ -73,7 +85,7 @@ TEST_P(SampleScenes, RoundTripAndQuitWhereItStands) {
              "/LoginBtn\nwait-for " + kMain + "/StartBtn visible 30\nexpect-text " + kMain +
              "/Welcome 你好，xiaoming\ntap " + kMain + "/StartBtn\nwait-for " + kLoading +
              " visible 10");
-    if (GetParam() == Stop::BackInTheSampleScene) {
+    if (GetParam() != Stop::WhileTheGameSceneLoads) {
         app.Send("wait-for " + kGame +
                  "/ExitBtn visible 60\nwait-for GameWorld visible 5\n"
                  "wait-for SampleWorld gone 5\nwait-for " +
@@ -88,15 +100,26 @@ TEST_P(SampleScenes, RoundTripAndQuitWhereItStands) {
     EXPECT_EQ(app.Finish(), 0) << app.output();
     EXPECT_FALSE(pelumo::testing::has_sanitizer_report(app.output())) << app.output();
     EXPECT_NE(app.output().find("Loads scene 'SampleScene' completed."), std::string::npos);
+    if (module) {
+        EXPECT_NE(app.output().find("加载热更代码"), std::string::npos);
+        EXPECT_EQ(app.output().find("the code module is not used"), std::string::npos)
+            << app.output();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SampleScenes,
-                         ::testing::Values(Stop::WhileTheGameSceneLoads,
-                                           Stop::BackInTheSampleScene),
+                         ::testing::Values(Stop::WhileTheGameSceneLoads, Stop::BackInTheSampleScene,
+                                           Stop::BackInTheSampleSceneAsAModule),
                          [](const auto& info) {
-                             return info.param == Stop::WhileTheGameSceneLoads
-                                        ? std::string("WhileTheGameSceneLoads")
-                                        : std::string("BackInTheSampleScene");
+                             switch (info.param) {
+                                 case Stop::WhileTheGameSceneLoads:
+                                     return std::string("WhileTheGameSceneLoads");
+                                 case Stop::BackInTheSampleScene:
+                                     return std::string("BackInTheSampleScene");
+                                 case Stop::BackInTheSampleSceneAsAModule:
+                                     break;
+                             }
+                             return std::string("BackInTheSampleSceneAsAModule");
                          });
 
 }  // namespace
