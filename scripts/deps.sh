@@ -22,7 +22,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk sqlite3
   dbus-daemon gnome-keyring
   # content build
-  espeak-ng sox ffmpeg
+  espeak-ng sox ffmpeg libcairo2-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the class study's pictures: into content/course/ui/ the atlases "ChapterIcons" (one icon
-per chapter kind and its "_Gray" form) and "StudyArt" (buttons, markers, answer frames, stars);
-into content/course/class_1001/ the pictures of its questions chapter. Plain shapes drawn with
-the hall's art helpers (make_hall_art.py), no dependencies beyond the standard library.
+"""Draws the class study's pictures into content/course/ui/: the atlases "ChapterIcons" (one icon
+per chapter kind and its "_Gray" form) and "StudyArt" (buttons, markers, answer frames, stars).
+Plain shapes drawn with the hall's art helpers (make_hall_art.py), no dependencies beyond the
+standard library. The chapters' own pictures are ".pic.json" sources drawn by the content build
+(docs/content.md).
 
     python3 tools/art/make_study_art.py content/course
 """
@@ -11,7 +12,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_hall_art import Sheet, disc, png, rounded  # noqa: E402
+from make_hall_art import Sheet, disc, rounded  # noqa: E402
 
 KINDS = {"QLQS": (200, 90, 60), "RSHZ": (231, 111, 81), "CYJX": (244, 162, 97),
          "ZSYX": (42, 157, 143), "CKCZ": (86, 140, 200), "JYLJ": (120, 110, 200),
@@ -135,54 +136,9 @@ def atlases(ui):
     art.save(ui, "StudyArt")
 
 
-def picture(path, w, h, sky, things):
-    """A small scene: a sky colour, a ground, and shapes (kind, colour, cx, cy, r) in 0..1 units."""
-    px = bytearray(w * h * 4)
-    for y in range(h):
-        for x in range(w):
-            c = sky if y < h * 0.7 else (120, 170, 90)
-            for kind, colour, cx, cy, r in things:
-                u, v = x / w - cx, y / h - cy
-                if kind == "disc" and math.hypot(u, v * h / w) < r:
-                    c = colour
-                elif kind == "moon" and math.hypot(u, v * h / w) < r and math.hypot(u - r * 0.45, (v + r * 0.2) * h / w) > r * 0.85:
-                    c = colour
-                elif kind == "box" and abs(u) < r and abs(v) < r * 0.8:
-                    c = colour
-                elif kind == "roof" and 0 < v + r < r and abs(u) < (v + r):
-                    c = colour
-                elif kind == "bar" and abs(u) < r and abs(v) < r * 0.1:
-                    c = colour
-            i = (y * w + x) * 4
-            px[i:i + 4] = bytes((*c, 255))
-    path.write_bytes(png(w, h, px))
-
-
-NIGHT, DAY, DUSK = (30, 40, 90), (150, 200, 240), (240, 170, 120)
-MOON, SUN, FROST = (250, 240, 180), (250, 200, 60), (235, 240, 250)
-
-
-def chapter_pictures(folder):
-    p = lambda n: folder / f"1001_3_{n}.png"
-    picture(p("q1"), 380, 280, NIGHT, [("moon", MOON, 0.7, 0.25, 0.12), ("box", (150, 110, 80), 0.35, 0.65, 0.12), ("roof", (120, 60, 50), 0.35, 0.52, 0.14)])
-    picture(p("moon"), 320, 260, NIGHT, [("moon", MOON, 0.5, 0.35, 0.2)])
-    picture(p("sun"), 320, 260, DAY, [("disc", SUN, 0.5, 0.35, 0.2)])
-    picture(p("ex1"), 450, 280, NIGHT, [("moon", MOON, 0.75, 0.2, 0.1), ("bar", FROST, 0.35, 0.85, 0.3), ("box", (150, 110, 80), 0.35, 0.62, 0.1)])
-    picture(p("q2"), 380, 280, NIGHT, [("box", (150, 110, 80), 0.5, 0.6, 0.15), ("bar", FROST, 0.5, 0.9, 0.4)])
-    picture(p("ex2"), 450, 280, DUSK, [("box", (150, 110, 80), 0.5, 0.62, 0.12), ("roof", (120, 60, 50), 0.5, 0.49, 0.16)])
-    picture(p("bed"), 320, 260, NIGHT, [("box", (150, 110, 80), 0.5, 0.6, 0.25)])
-    picture(p("boat"), 320, 260, DAY, [("bar", (120, 80, 50), 0.5, 0.65, 0.3), ("roof", (240, 240, 240), 0.5, 0.55, 0.15)])
-    picture(p("frost"), 320, 260, NIGHT, [("bar", FROST, 0.5, 0.8, 0.45), ("bar", FROST, 0.5, 0.7, 0.35)])
-    picture(p("flower"), 320, 260, DAY, [("disc", (230, 90, 140), 0.5, 0.5, 0.15), ("disc", SUN, 0.5, 0.5, 0.06)])
-    picture(p("home"), 320, 260, DUSK, [("box", (170, 120, 90), 0.5, 0.62, 0.18), ("roof", (130, 60, 50), 0.5, 0.45, 0.2)])
-    picture(p("school"), 320, 260, DAY, [("box", (200, 200, 210), 0.5, 0.6, 0.25), ("bar", (210, 70, 60), 0.5, 0.32, 0.25)])
-    picture(p("map"), 760, 560, (250, 243, 225), [])
-
-
 def main(root):
     root = Path(root)
     atlases(root / "ui")
-    chapter_pictures(root / "class_1001")
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ const Kind kKinds[] = {
     {".say.json", "audio", "narration", true},
     {".srt.json", "text", "timed subtitles", true},
     {".video.json", "text", "made video", true},
+    {".pic.json", "sprite", "drawn picture", true},
     {".json", "text", "json", true},
     {".txt", "text", "text", false},
     {".srt", "text", "subtitles", false},

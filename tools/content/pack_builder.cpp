@@ -13,6 +13,7 @@
 #include "tools/content/code_signing.h"
 #include "tools/content/content_checks.h"
 #include "tools/content/narration.h"
+#include "tools/content/picture_source.h"
 #include "tools/content/video_from_picture.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +131,14 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
                     continue;
                 }
                 a.bytes = std::move(*wav);
+            } else if (a.role == "drawn picture") {
+                std::string error;
+                auto picture = parse_picture(a.document, &error);
+                if (!picture) {
+                    problems.add(a.file, error);
+                    continue;
+                }
+                a.bytes = draw_picture(*picture);
             } else if (a.role == "timed subtitles" || a.role == "made video") {
                 continue;  // once the narrations are spoken
             } else {

@@ -275,6 +275,35 @@ TEST_F(BadSource, VideosAreMadeFromAPictureAndItsNarration) {
     EXPECT_EQ(read(out / cat->find_bundle("b")->file), first) << "the same bytes again";
 }
 
+// A drawn picture is a sprite: its payload is the PNG of its size, and a video can show it.
+TEST_F(BadSource, DrawnPicturesAreSpritesThatVideosCanShow) {
+    write(src / "b/Night.pic.json", R"({"size": [96, 64], "sky": "night",
+        "items": [{"shape": "moon", "at": [0.7, 0.3], "size": 0.4}]})");
+    write(src / "b/Model.say.json", R"({"text": "明月"})");
+    write(src / "b/Night_video.video.json", R"({"picture": "Night", "narration": "Model"})");
+    auto problems = build();
+    ASSERT_TRUE(problems.empty()) << problems.text();
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    ASSERT_NE(cat->find_address("Night"), nullptr);
+    EXPECT_EQ(cat->find_address("Night")->type, "sprite");
+    const std::string text = read(out / cat->find_bundle("b")->file);
+    auto b = std::as_bytes(std::span(text.data(), text.size()));
+    auto bundle = pelumo::Bundle::parse(std::vector<std::byte>(b.begin(), b.end()), &error);
+    ASSERT_TRUE(bundle) << error;
+    const auto png = bundle->payload(*bundle->find("Night"));
+    ASSERT_GT(png.size(), 24u);
+    auto be32 = [&](std::size_t at) {
+        return (std::to_integer<int>(png[at]) << 24) | (std::to_integer<int>(png[at + 1]) << 16) |
+               (std::to_integer<int>(png[at + 2]) << 8) | std::to_integer<int>(png[at + 3]);
+    };
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(png.data()) + 1, 3), "PNG");
+    EXPECT_EQ(be32(16), 96);
+    EXPECT_EQ(be32(20), 64);
+    EXPECT_GT(bundle->payload(*bundle->find("Night_video")).size(), 1000u);
+}
+
 TEST(Clauses, SplitAtPunctuationAndLineBreaks) {
     EXPECT_EQ(split_clauses("床前明月光，疑是地上霜。\n举头望明月"),
               (std::vector<std::string>{"床前明月光，", "疑是地上霜。", "举头望明月"}));
@@ -359,6 +388,17 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
              write(t.src / "b/V.video.json", R"({"picture":"Dot","narration":"Notes","codec":"gif"})");
          },
          "b/V.video.json", "\"codec\" must be"},
+        {"picture with an unknown shape",
+         [](BadSource& t) {
+             write(t.src / "b/Pic.pic.json", R"({"size": [64, 64], "items": [{"shape": "dragon"}]})");
+         },
+         "b/Pic.pic.json", "item 1: unknown shape \"dragon\""},
+        {"picture with a key its shape does not read",
+         [](BadSource& t) {
+             write(t.src / "b/Pic.pic.json",
+                   R"({"size": [64, 64], "items": [{"shape": "moon", "points": []}]})");
+         },
+         "b/Pic.pic.json", "item 1 (moon): unknown key \"points\""},
         {"narration without text",
          [](BadSource& t) { write(t.src / "b/Hello.say.json", R"({"voice":"cmn"})"); },
          "b/Hello.say.json", "needs a non-empty \"text\""},
