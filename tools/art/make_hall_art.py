@@ -32,7 +32,7 @@ class Sheet:
         self.sprites = []
         self.x = self.y = self.row = 0
 
-    def place(self, name, w, h, shade):
+    def place(self, name, w, h, shade, border=None):
         if self.x + w > self.w:
             self.x, self.y, self.row = 0, self.y + self.row + 2, 0
         x0, y0 = self.x, self.y
@@ -43,7 +43,10 @@ class Sheet:
                 if c:
                     i = ((y0 + y) * self.w + x0 + x) * 4
                     self.px[i:i + 4] = bytes(c)
-        self.sprites.append({"name": name, "rect": [x0, y0, w, h]})
+        sprite = {"name": name, "rect": [x0, y0, w, h]}
+        if border:
+            sprite["border"] = list(border)
+        self.sprites.append(sprite)
         self.x += w + 2
         self.row = max(self.row, h)
 
@@ -54,15 +57,27 @@ class Sheet:
 
 
 def rounded(fill, border=None, radius=0.25, edge=4):
+    """A rounded rectangle with an optional border, antialiased: edge pixels get the share of
+    the shape (and of the border) that covers them."""
     def shade(x, y, w, h):
         r = radius * min(w, h)
-        dx = max(r - x, 0, x - (w - 1 - r))
-        dy = max(r - y, 0, y - (h - 1 - r))
-        d = math.hypot(dx, dy)
-        if d > r:
+        # Signed distance from the pixel's centre to the outline (negative inside).
+        px, py = x + 0.5, y + 0.5
+        qx = max(r - px, 0, px - (w - r))
+        qy = max(r - py, 0, py - (h - r))
+        if qx > 0 and qy > 0:
+            d = math.hypot(qx, qy) - r
+        else:
+            d = max(qx, qy) - r if r > 0 else max(qx, qy)
+            d = max(d, -min(px, py, w - px, h - py))
+        cover = min(1.0, max(0.0, 0.5 - d))
+        if cover <= 0:
             return None
-        inner = min(x, y, w - 1 - x, h - 1 - y) < edge or d > r - edge
-        return border if (border and inner) else fill
+        c = fill
+        if border:
+            t = min(1.0, max(0.0, d + edge + 0.5))
+            c = tuple(round(f + (b - f) * t) for f, b in zip(fill, border))
+        return (c[0], c[1], c[2], round(c[3] * cover))
     return shade
 
 
@@ -102,7 +117,9 @@ def main(folder):
     for i, (r, g, b) in enumerate(TYPE_COLOURS, 1):
         art.place(f"HallArt_type{i}", 300, 200,
                   rounded((r, g, b, 255), (r * 3 // 4, g * 3 // 4, b * 3 // 4, 255), 0.2, 8))
-    art.place("HallArt_card", 360, 260, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6))
+    # Drawn with 9-slice borders: panels stretch it, its corners keep their size.
+    art.place("HallArt_card", 360, 260, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6),
+              border=(40, 40, 40, 40))
     art.place("HallArt_lock", 64, 64, lock)
     art.place("HallArt_wait", 64, 64, wait)
     art.place("HallArt_barbg", 200, 24, rounded((230, 220, 200, 255), (180, 160, 130, 255), 0.5, 3))

@@ -63,17 +63,18 @@ item_root = node("root", (0, 0), (560, 420), [{"type": "SkeletonBoneFollower", "
             node("IndexText", (0, 0), (72, 72), [text("1", 36, "#ffffffff", rich=True)])])]),
     node("Spark", (170, 140), (48, 48), [img("spark", ray=False)], active=False),
 ])
-item = node("Item", (0, 0), (600, 460), [], [
+item = node("Item", (0, 0), (560, 460), [], [
     node("AniRoot", (0, 0), (560, 420), [{"type": "SkeletonGraphic", "skeleton": "hall_item",
                                           "animation": "stop_without highlight", "loop": True}],
          [node("skroot", (0, 0), (560, 420), [], [item_root])]),
     node("Select", (230, -170), (48, 48), [img("select", ray=False)], active=False),
 ], active=False)
-main_list = node("ListView", (0, 40), (1640, 500), [
+# Three whole cards fit the viewport: 20 + 3 x 560 + 2 x 20 + 20.
+main_list = node("ListView", (0, 40), (1760, 500), [
     img(None, "#ffffff00"), {"type": "Mask", "showGraphic": False},
     {"type": "ScrollArea", "content": "Content", "horizontal": True, "vertical": False},
-    {"type": "ListView", "horizontal": True, "itemSize": 600, "spacing": 40, "paddingStart": 40,
-     "paddingEnd": 40, "itemTemplate": "Item"}], [
+    {"type": "ListView", "horizontal": True, "itemSize": 560, "spacing": 20, "paddingStart": 20,
+     "paddingEnd": 20, "itemTemplate": "Item"}], [
     fill("Content"), item])
 nav_item = node("NavItem", (0, 0), (360, 110), [], [
     node("TitlePic", (-120, 0), (96, 96), [img(None, "#ffffffff"), BTN]),
@@ -120,7 +121,7 @@ def tab(name, x, caption):
               "pressedSprite": A + "tab_on", "disabledSprite": A + "tab_off"}], [fill("Label", [text(caption, 36, "#5b3a1eff")])])
 def link(name, x, caption):
     return node(name, (x, -170), (200, 60), [img(None, "#ffffff00"), BTN], [fill("Label", [text(caption, 28, "#2a6aa0ff")])])
-card = node("Card", (0, 0), (1200, 820), [img("card")])
+card = node("Card", (0, 0), (1200, 820), [img("card", imageType="Sliced")])
 settings = fill("Settings", [img(None, "#00000088")], [
     card,
     node("Close", (560, 370), (96, 96), [img("round"), BTN], [fill("Label", [text("关闭", 28, "#8a4b1fff")])]),

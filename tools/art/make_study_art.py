@@ -117,7 +117,8 @@ def atlases(ui):
     icons.save(ui, "ChapterIcons")
 
     art = Sheet(1024, 1024)
-    art.place("StudyArt_card", 300, 200, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6))
+    art.place("StudyArt_card", 300, 200, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6),
+              border=(36, 36, 36, 36))
     art.place("StudyArt_round", 96, 96, disc((255, 250, 240, 255), (160, 110, 70, 255), 6))
     art.place("StudyArt_tab_on", 240, 80, rounded((244, 162, 97, 255), (200, 120, 60, 255), 0.3, 4))
     art.place("StudyArt_answer", 300, 80, rounded((255, 252, 245, 255), (42, 157, 143, 255), 0.3, 5))

@@ -34,8 +34,10 @@ def fill(name, comps=(), children=(), active=True):
     return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
 
 
-def img(sprite=None, color=None, ray=True):
+def img(sprite=None, color=None, ray=True, sliced=False):
     c = {"type": "Image"}
+    if sliced:
+        c["imageType"] = "Sliced"
     if sprite:
         c["sprite"] = sprite
     if color:
@@ -89,7 +91,7 @@ def layout(name, count):
 
 
 study = fill("ClassStudy", [img(None, "#f6ecd6ff")], [
-    node("Title", (0, 300), (1600, 340), [img(ART + "card", ray=False)], [
+    node("Title", (0, 300), (1600, 340), [img(ART + "card", ray=False, sliced=True)], [
         node("Icon", (-560, 0), (300, 300), [img(None, "#ffffffff", ray=False)]),
         node("TitleText", (120, 80), (1000, 110), [text("《》", 72, "#8a4b1fff", rich=True)]),
         node("Des", (120, -60), (1000, 110), [text("", 40, "#5b3a1eff", rich=True)]),
@@ -130,7 +132,7 @@ start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
 ])
 content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
     node("Pic", (-450, 40), (760, 560), [img(None, "#ffffffff", ray=False)]),
-    node("Question", (0, 400), (1500, 140), [img(ART + "card", ray=False)], [
+    node("Question", (0, 400), (1500, 140), [img(ART + "card", ray=False, sliced=True)], [
         node("Content", (-60, 0), (1260, 120), [text("", 48, "#5b3a1eff", "Left", rich=True)]),
         voice("VoicePos", (680, 0)),
     ]),
@@ -160,7 +162,7 @@ end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
     node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff", rich=True)]),
 ])
 ex = fill("ExAnswer", [img(None, "#00000099")], [
-    node("Card", (0, 0), (1300, 860), [img(ART + "card", ray=False)]),
+    node("Card", (0, 0), (1300, 860), [img(ART + "card", ray=False, sliced=True)]),
     node("Title", (0, 360), (1000, 90), [text("听听讲解", 56, "#8a4b1fff")]),
     node("Pic", (0, 20), (900, 560), [img(None, "#ffffffff", ray=False)]),
     voice("VoicePos", (520, 300)),

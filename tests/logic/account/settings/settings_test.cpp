@@ -3,11 +3,15 @@
 // swap their pages, and logout clears both tokens and the consent flag but keeps the identity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/platform/platform.h"
+#include "engine/render/display.h"
+#include "engine/render/driver_leaks.h"
 #include "engine/scene/template.h"
 #include "logic/account/setting_panel.h"
 #include "logic/assets/logic_fixture.h"
@@ -136,6 +140,62 @@ TEST_F(Settings, LogoutClearsBothTokensAndTheConsentButKeepsTheIdentity) {
     EXPECT_EQ(net->UserID(), "42");
     EXPECT_EQ(net->UserPhone(), "13800000000");
     EXPECT_FALSE(log->contains("token-value"));
+}
+
+// The card's corner as drawn: every pixel of its corner square covered as a quarter circle of
+// the frame picture's corner radius would cover it (border colour over the backdrop), so the
+// corner is smooth and keeps its size however large the card is.
+TEST_F(Settings, TheCardsCornersAreSmoothQuarterCirclesOfTheFramesRadius) {
+    if (!fs::exists(pelumo::logic_test::SamplePack() / "catalog.json"))
+        GTEST_SKIP() << "the sample pack is not built";
+    auto display = pelumo::Display::open(pelumo::WindowOptions{.headless = true}, loop, nullptr);
+    ASSERT_NE(display, nullptr);
+    pelumo::testing::pin_graphics_drivers();
+    SettingPanel& p = Open();
+    pelumo::SceneObject* card = p.transform()->find("Card");
+    ASSERT_NE(card, nullptr);
+    Frames(2);
+    const fs::path dir = fs::path(PELUMO_BINARY_DIR) / "test-output" / "settings";
+    fs::create_directories(dir);
+    ASSERT_TRUE(display->screenshot((dir / "settings-card.png").string()));
+    auto shot = display->renderer().read_pixels();
+    ASSERT_NE(shot, nullptr);
+    const pelumo::Rect r = card->rect().world_bounds();
+    const float scale = r.width / 1200.0f;  // the template's card is 1200 wide
+    const float radius = 26.0f * scale;     // 0.1 of the 260-pixel frame picture's height
+    const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+    const int mid = static_cast<int>(r.y + r.height / 2);
+    const pelumo::Color back = shot->pixel(x0 - 6, mid), edge = shot->pixel(x0 + 2, mid);
+    const float span = (edge.r - back.r) * (edge.r - back.r) +
+                       (edge.g - back.g) * (edge.g - back.g) +
+                       (edge.b - back.b) * (edge.b - back.b);
+    ASSERT_GT(span, 0.01f) << "the frame's border stands out from the backdrop";
+    // Each corner the close button leaves free (it sits on the top right one), mirrored onto the
+    // top-left one.
+    const int x1 = static_cast<int>(std::lround(r.x + r.width)) - 1;
+    const int y1 = static_cast<int>(std::lround(r.y + r.height)) - 1;
+    for (const auto& [cx, cy, sx, sy] :
+         {std::tuple{x0, y0, 1, 1}, std::tuple{x0, y1, 1, -1}, std::tuple{x1, y1, -1, -1}}) {
+        float worst = 0, total = 0;
+        int n = 0;
+        for (int j = 0; j < static_cast<int>(radius); ++j) {
+            for (int i = 0; i < static_cast<int>(radius); ++i) {
+                const pelumo::Color c = shot->pixel(cx + sx * i, cy + sy * j);
+                const float seen = std::clamp(
+                    ((c.r - back.r) * (edge.r - back.r) + (c.g - back.g) * (edge.g - back.g) +
+                     (c.b - back.b) * (edge.b - back.b)) /
+                        span,
+                    0.0f, 1.0f);
+                const float d = std::hypot(i + 0.5f - radius, j + 0.5f - radius);
+                const float expected = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
+                worst = std::max(worst, std::fabs(seen - expected));
+                total += std::fabs(seen - expected);
+                ++n;
+            }
+        }
+        EXPECT_LT(worst, 0.4f) << "corner at " << cx << "," << cy;
+        EXPECT_LT(total / n, 0.06f) << "corner at " << cx << "," << cy;
+    }
 }
 
 }  // namespace

@@ -353,5 +353,32 @@ TEST_F(Hall, TheDuckAndTheDragonflyCrossFromTheRightWithoutEnd) {
     for (const auto& s : p.aniseqs) EXPECT_FALSE(s.active());
 }
 
+// The list's viewport holds three whole cards: a type of three classes shows all of them, none
+// cut at the viewport's edge (the clipping mask cuts whatever reaches past it).
+TEST_F(Hall, TheListViewShowsThreeWholeCardsWithinItsViewport) {
+    Records({3, 3, 3, 2, 0});
+    ReadHallPanel& p = OpenPanel();
+    hall.OnSelectClassType(1);
+    Frames(2);
+    auto* list = p.titlescroll->List();
+    list->scroll_to(0);
+    Frames(2);
+    const pelumo::Rect view = list->object().rect().world_bounds();
+    for (int i = 0; i < 3; ++i) {
+        auto* holder = list->holder_for(i);
+        ASSERT_NE(holder, nullptr) << i;
+        pelumo::SceneObject* card = holder->root()->find("AniRoot");
+        ASSERT_NE(card, nullptr);
+        const pelumo::Rect r = card->rect().world_bounds();
+        EXPECT_GE(r.x, view.x - 0.5f) << "card " << i;
+        EXPECT_LE(r.x + r.width, view.x + view.width + 0.5f)
+            << "card " << i << " is cut at the right edge";
+    }
+    // The viewport itself lies on the screen.
+    const pelumo::Rect screen = scene.find("UI/DefaultCanvas")->rect().world_bounds();
+    EXPECT_GE(view.x, screen.x);
+    EXPECT_LE(view.x + view.width, screen.x + screen.width);
+}
+
 }  // namespace
 }  // namespace hall_test
