@@ -106,7 +106,7 @@ TEST_F(SamplePack, StartUpHallAndClassDownload) {
         }
     }
     auto cover = done(assets->load_asset<Sprite>(std::string(rows[0]["CoverPath"])));
-    EXPECT_EQ(cover.result()->size(), (Vec2{256, 256}));
+    EXPECT_EQ(cover.result()->size(), (Vec2{320, 320}));
     EXPECT_FALSE(log->contains("[E]"));
 }
 
