@@ -24,6 +24,11 @@
 #                        for comparisons)
 #   -- ARGS...           further options for every pelumo-server instance
 #
+# The balancer reaches the instances from its own loopback address, 127.0.0.2, and names each
+# client in X-Forwarded-For; the instances believe that header from 127.0.0.2 only
+# (--trusted-proxy), so their per-caller limits and request logs see the client, and a client
+# that connects to an instance directly cannot claim another address.
+#
 # STATE_DIR/deploy.env (shell syntax) then names the balancer's URL (BALANCER_URL), the database
 # (DB_URL), each instance's port and process id (INSTANCE_PORTS, INSTANCE_PIDS) and the logs.
 set -Eeuo pipefail
@@ -51,6 +56,7 @@ start() {
   local state=$1; shift
   local instances=2 lb_port=8080 build="$here/build/release" content="" web="$here/server/web"
   local threads=16 cpus=0 first_cpu=0 dev_codes=() db_pin=() lb_pin=() sqlite=0 extra=()
+  local lb_source=127.0.0.2
   while [ $# -gt 0 ]; do
     case "$1" in
       --instances) instances=$2; shift 2 ;;
@@ -116,7 +122,7 @@ start() {
       pin=(taskset -c "$from-$((from + cpus - 1))")
     fi
     "${pin[@]}" "$server" --listen 127.0.0.1:0 --db "$db" --content "$content" --web "$web" \
-      --threads "$threads" "${dev_codes[@]}" "${extra[@]}" </dev/null >"$state/instance-$i.out" \
+      --threads "$threads" --trusted-proxy "$lb_source" "${dev_codes[@]}" "${extra[@]}" </dev/null >"$state/instance-$i.out" \
       2>"$state/instance-$i.log" &
     pids+=("$!")
     outs+=("$state/instance-$i.out")
@@ -140,6 +146,9 @@ start() {
   # closes each server connection after its answer and opens at most threads - 2 at once to an
   # instance (others wait in its queue), which leaves room for the health checks. Clients keep
   # their connections to the balancer. The development routes answer loopback callers only.
+  # The balancer is the edge: a client's own X-Forwarded-For is dropped and replaced by the
+  # address the client connects from, and the instances are reached from $lb_source, the one
+  # address whose header they believe.
   local per_server=$((threads > 3 ? threads - 2 : 1))
   {
     cat <<CFG
@@ -163,10 +172,12 @@ defaults
 frontend pelumo
     bind 127.0.0.1:$lb_port
     http-request deny if { path_beg /dev/ } !{ src 127.0.0.0/8 }
+    http-request del-header X-Forwarded-For
     default_backend instances
 
 backend instances
     balance roundrobin
+    source $lb_source
     option httpchk GET /content/ClassTable.json
     http-check expect status 200
     default-server inter 500ms fall 2 rise 2
@@ -180,6 +191,7 @@ CFG
   {
     echo "HAPROXY_PID=$(cat "$state/haproxy.pid")"
     echo "BALANCER_URL=http://127.0.0.1:$lb_port/"
+    echo "BALANCER_SOURCE=$lb_source"
   } >>"$state/deploy.env"
   for _ in $(seq 1 100); do
     curl -sf -o /dev/null "http://127.0.0.1:$lb_port/content/ClassTable.json" && break

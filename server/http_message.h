@@ -19,7 +19,10 @@ struct HttpRequest {
     std::string query;   // the raw text after "?", still encoded
     HeaderList headers;  // as sent, in order
     std::string body;
-    std::string remote_addr;  // the caller's address, e.g. "127.0.0.1"
+    // The caller's address, e.g. "127.0.0.1": the connection's peer, or the client a trusted
+    // proxy forwarded the request for.
+    std::string remote_addr;
+    std::string peer_addr;  // the address the connection comes from
 
     // The first header of that name (case-insensitive), or "".
     std::string header(std::string_view name) const;

@@ -88,6 +88,7 @@ struct HttpServer::Impl {
     ErrorBody error_body;
     Logger logger;
     std::unique_ptr<ssl::context> tls;
+    TrustedProxies proxies;
 
     // Connection accounting outlives the io_context below, whose destruction ends the sessions.
     mutable std::mutex mutex;
@@ -103,13 +104,16 @@ struct HttpServer::Impl {
     // Keeps a connection counted while its session runs.
     class Ticket {
     public:
-        Ticket(Impl& impl, std::string address) : impl_(&impl), address_(std::move(address)) {}
+        Ticket(Impl& impl, std::string address, bool proxy)
+            : impl_(&impl), address_(std::move(address)), proxy_(proxy) {}
         Ticket(Ticket&& other) noexcept
-            : impl_(std::exchange(other.impl_, nullptr)), address_(std::move(other.address_)) {}
+            : impl_(std::exchange(other.impl_, nullptr)),
+              address_(std::move(other.address_)),
+              proxy_(other.proxy_) {}
         Ticket(const Ticket&) = delete;
         ~Ticket() {
             if (impl_) {
-                impl_->release(address_);
+                impl_->release(address_, proxy_);
             }
         }
         const std::string& address() const { return address_; }
@@ -117,28 +121,34 @@ struct HttpServer::Impl {
     private:
         Impl* impl_;
         std::string address_;
+        bool proxy_;
     };
 
     // 0 when the connection is admitted, else the status to refuse it with.
-    int admit(const std::string& address) {
+    // A trusted proxy's connections count towards the total only.
+    int admit(const std::string& address, bool proxy) {
         std::lock_guard lock(mutex);
         if (total >= max_total) {
             return 503;
         }
-        auto& mine = per_client[address];
-        if (mine >= limits.max_connections_per_client) {
-            return 429;
+        if (!proxy) {
+            auto& mine = per_client[address];
+            if (mine >= limits.max_connections_per_client) {
+                return 429;
+            }
+            ++mine;
         }
-        ++mine;
         ++total;
         return 0;
     }
 
-    void release(const std::string& address) {
+    void release(const std::string& address, bool proxy) {
         std::lock_guard lock(mutex);
-        auto it = per_client.find(address);
-        if (it != per_client.end() && --it->second == 0) {
-            per_client.erase(it);
+        if (!proxy) {
+            auto it = per_client.find(address);
+            if (it != per_client.end() && --it->second == 0) {
+                per_client.erase(it);
+            }
         }
         --total;
     }
@@ -183,12 +193,13 @@ struct HttpServer::Impl {
                 address = address.to_v6().to_v4();
             }
             std::string text = address.to_string();
-            if (int refused = admit(text)) {
+            bool proxy = proxies.contains(text);
+            if (int refused = admit(text, proxy)) {
                 turn_away(socket, refused);
                 continue;
             }
             socket.set_option(tcp::no_delay(true), ec);
-            Ticket ticket(*this, std::move(text));
+            Ticket ticket(*this, std::move(text), proxy);
             auto executor = socket.get_executor();
             if (tls) {
                 asio::co_spawn(executor, tls_session(std::move(socket), std::move(ticket)),
@@ -308,8 +319,8 @@ struct HttpServer::Impl {
     }
 
     // The request as the routes see it; false when its target cannot be decoded.
-    static bool to_request(http::request<http::string_body>&& msg, const std::string& remote,
-                           HttpRequest& req) {
+    bool to_request(http::request<http::string_body>&& msg, const std::string& remote,
+                    HttpRequest& req) const {
         req.method = std::string(msg.method_string());
         std::string_view target = view(msg.target());
         auto question = target.find('?');
@@ -321,11 +332,16 @@ struct HttpServer::Impl {
         if (question != std::string_view::npos) {
             req.query = std::string(target.substr(question + 1));
         }
+        std::vector<std::string_view> forwarded;
         for (const auto& field : msg) {
             req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            if (equals_ignoring_case(view(field.name_string()), "X-Forwarded-For")) {
+                forwarded.push_back(view(field.value()));
+            }
         }
         req.body = std::move(msg.body());
-        req.remote_addr = remote;
+        req.peer_addr = remote;
+        req.remote_addr = proxies.caller(remote, forwarded);
         return true;
     }
 
@@ -482,6 +498,10 @@ HttpServer::HttpServer(HttpLimits limits, std::size_t threads, Handler handler,
 
 HttpServer::~HttpServer() {
     stop();
+}
+
+void HttpServer::trust_proxies(TrustedProxies proxies) {
+    impl_->proxies = std::move(proxies);
 }
 
 int HttpServer::bind(const std::string& address, int port) {

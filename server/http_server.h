@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "server/forwarded.h"
 #include "server/http_message.h"
 
 namespace pelumo::server {
@@ -49,6 +50,11 @@ public:
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
+
+    // Peers whose "X-Forwarded-For" names the caller (load balancers); set before run(). A
+    // trusted proxy's connections count towards the total only, not towards a per-client limit:
+    // they carry many callers, and the proxy holds its own limit on them.
+    void trust_proxies(TrustedProxies proxies);
 
     // Listens on the numeric address `address` and `port` (0 picks a free one); returns the
     // port, and throws std::runtime_error when the address cannot be bound.

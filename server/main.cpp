@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     app.add_option("--tls-key", options.tls_key, "PEM private key of the certificate");
     app.add_flag("--dev-codes", options.dev_codes,
                  "write verification codes to the log and serve GET /dev/last-code to loopback");
+    app.add_option("--trusted-proxy", options.trusted_proxies,
+                   "a load balancer (address or ADDRESS/BITS; repeatable) whose X-Forwarded-For "
+                   "names the caller");
     app.add_option("--gate-prefix", options.gate_prefix, "URL prefix of the account gateway")
         ->capture_default_str();
     app.add_option("--logic-prefix", options.logic_prefix, "URL prefix of the logic server")

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "server/http_server.h"
 
@@ -24,6 +25,9 @@ struct ServerOptions {
     std::string tls_cert;  // both set: HTTPS
     std::string tls_key;
     bool dev_codes = false;
+    // Load balancers (addresses or networks) whose "X-Forwarded-For" names the caller; nobody
+    // else's is believed.
+    std::vector<std::string> trusted_proxies;
     // Threads serving the connections and running the routes; also the number of database
     // connections.
     std::size_t threads = 16;

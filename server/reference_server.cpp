@@ -62,6 +62,7 @@ ReferenceServer::ReferenceServer(ServerOptions options, Clock clock)
             log_.add(std::move(line));
         },
         options_.tls_cert, options_.tls_key);
+    http_->trust_proxies(TrustedProxies(options_.trusted_proxies));
 }
 
 ReferenceServer::~ReferenceServer() {

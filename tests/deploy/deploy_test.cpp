@@ -55,9 +55,20 @@ class Deployment : public ::testing::Test {
 protected:
     void SetUp() override {
         state_ = folder_.file("deploy");
-        auto started = pelumo::testing::run_process({kSource + "/deploy/local.sh", "start", state_,
-                                                     "--instances", "2", "--port", "0", "--build",
-                                                     kBuild, "--threads", "8", "--dev-codes"});
+        std::vector<std::string> args = {kSource + "/deploy/local.sh",
+                                         "start",
+                                         state_,
+                                         "--instances",
+                                         "2",
+                                         "--port",
+                                         "0",
+                                         "--build",
+                                         kBuild,
+                                         "--threads",
+                                         "8",
+                                         "--dev-codes"};
+        args.insert(args.end(), instance_args_.begin(), instance_args_.end());
+        auto started = pelumo::testing::run_process(args);
         ASSERT_EQ(started.exit_code, 0) << started.output;
         std::ifstream env(state_ + "/deploy.env");
         for (std::string line; std::getline(env, line);) {
@@ -99,6 +110,18 @@ protected:
         return c.Post("/user/anon/getVerificationCode", httplib::Params{{"phone", phone}});
     }
 
+    // Both instances' logs so far.
+    std::string instance_logs() const {
+        std::string logs;
+        for (int i = 1; i <= 2; ++i) {
+            std::ifstream log(state_ + "/instance-" + std::to_string(i) + ".log");
+            logs.append(std::istreambuf_iterator<char>(log), {});
+        }
+        return logs;
+    }
+
+    // "--" and options for every instance, set by a fixture before SetUp.
+    std::vector<std::string> instance_args_;
     const std::vector<int> classes_ = class_ids();
     pelumo::testing::TempDir folder_;
     std::string state_;
@@ -281,6 +304,59 @@ TEST_F(Deployment, TheInstancesReconnectAfterADatabaseRestart) {
     EXPECT_EQ(records_of(lb, session)[0]["StudyCount"], 40);
 }
 
+// Three codes an hour per caller, none for the whole server.
+class SmallCodeBudget : public Deployment {
+protected:
+    SmallCodeBudget() {
+        instance_args_ = {"--", "--codes-per-client", "3", "--codes-per-minute", "0"};
+    }
+};
+
+// Every caller reaches the instances through the balancer's one address; the instances know
+// each caller from the balancer's X-Forwarded-For, and believe it from the balancer only.
+TEST_F(SmallCodeBudget, EachCallerHasOneBudgetAcrossTheInstances) {
+    int next_phone = 0;
+    auto ask = [&](int port, const char* from, const std::string& claim = "") {
+        auto phone = "1370000" + std::to_string(1000 + ++next_phone);
+        auto headers = claim.empty() ? "" : "X-Forwarded-For: " + claim + "\r\n";
+        auto answer = raw_exchange(
+            port, form_request("/user/anon/getVerificationCode", "phone=" + phone, headers), from);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        return answer.find("\"result\":1") != std::string::npos;
+    };
+    // One caller through the balancer, which alternates between the instances: three codes in
+    // all, not three on each.
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.3"));
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.3"));
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.3"));
+    EXPECT_FALSE(ask(balancer_port_, "127.0.0.3"));
+    EXPECT_FALSE(ask(balancer_port_, "127.0.0.3"));
+    EXPECT_FALSE(ask(balancer_port_, "127.0.0.3", "127.0.0.99"))
+        << "a caller's own X-Forwarded-For does not give it a new budget";
+    // Another caller behind the same balancer has a budget of its own.
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.4"));
+    // Straight at an instance, a client is known by its own address, whatever it claims: it
+    // neither escapes its budget nor spends another caller's.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ask(ports_[i % 2], "127.0.0.5", "127.0.0.4"));
+    }
+    EXPECT_FALSE(ask(ports_[0], "127.0.0.5", "127.0.0.6"));
+    EXPECT_FALSE(ask(ports_[1], "127.0.0.5", "127.0.0.2")) << "not even as the balancer";
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.4"));
+    EXPECT_TRUE(ask(balancer_port_, "127.0.0.4"));
+    EXPECT_FALSE(ask(balancer_port_, "127.0.0.4"));
+
+    // Both instances counted the first caller's requests under its own address.
+    for (int i = 1; i <= 2; ++i) {
+        std::ifstream log(state_ + "/instance-" + std::to_string(i) + ".log");
+        std::string text(std::istreambuf_iterator<char>(log), {});
+        EXPECT_NE(text.find("POST /user/anon/getVerificationCode 200 from 127.0.0.3"),
+                  std::string::npos)
+            << "instance " << i << ":\n"
+            << text;
+    }
+}
+
 // The app itself, scripted and headless, against the balancer's address: sign-in, the hall, a
 // class download, settings and logout (the hall's own end-to-end script).
 TEST_F(Deployment, TheAppRunsThroughTheBalancer) {
@@ -290,11 +366,7 @@ TEST_F(Deployment, TheAppRunsThroughTheBalancer) {
          kBuild + "/test-output/deploy/hall-run"});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     // The instances behind the balancer answered the app.
-    std::string logs;
-    for (int i = 1; i <= 2; ++i) {
-        std::ifstream log(state_ + "/instance-" + std::to_string(i) + ".log");
-        logs.append(std::istreambuf_iterator<char>(log), {});
-    }
+    auto logs = instance_logs();
     EXPECT_NE(logs.find("POST /api/v1/gatelogin 200"), std::string::npos);
     EXPECT_NE(logs.find("POST /api/v1/getuserrecord 200"), std::string::npos);
 }

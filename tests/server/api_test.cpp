@@ -49,29 +49,6 @@ ordered record(const std::string& user, int class_id, int status, int count,
     return r;
 }
 
-// Sends `request` in one write on a fresh loopback connection from `source` (any 127.x.y.z)
-// and reads until the server closes.
-std::string raw_exchange(int port, const std::string& request, const char* source = "127.0.0.1") {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string out;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
-            out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
 class ServerApi : public ::testing::Test {
 protected:
     ServerApi() : server_(fixture_.options(), clock_.clock()), client_(server_.client()) {}
@@ -423,13 +400,6 @@ TEST_F(ServerApi, BadRequestsGetCleanAnswers) {
 }
 
 // A form post as one raw request, with the body given.
-std::string form_request(const std::string& path, const std::string& body,
-                         const std::string& extra_headers = "") {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-           "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n" +
-           extra_headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 TEST_F(ServerApi, RequestFramingIsStrict) {
     auto session = sign_in(client_, kPhone);
     std::string records = "userid=" + kPhone + "&uid=" + std::to_string(session.uid) +
@@ -548,6 +518,53 @@ TEST(ServerCodeBudget, CallersAndTheServerHaveABudgetOfCodes) {
         EXPECT_FALSE(ask("1234", "127.0.0.4"));
     }
     EXPECT_TRUE(ask("13900000009", "127.0.0.4"));
+}
+
+// Behind a load balancer every connection comes from the balancer; only a trusted proxy may
+// name the caller, and only the hop it added counts.
+TEST(ServerCodeBudget, ForwardedCallersAreBelievedFromTrustedProxiesOnly) {
+    auto log = LogCapture::attach();
+    Fixture fixture;
+    FakeClock clock;
+    auto options = fixture.options();
+    options.codes_per_client = 2;
+    options.codes_per_minute = 0;
+    options.trusted_proxies = {"127.0.0.2", "10.9.0.0/16"};
+    LiveServer server(options, clock.clock());
+    int phone = 0;
+    auto ask = [&](const char* from, const std::string& forwarded) {
+        auto headers = forwarded.empty() ? "" : "X-Forwarded-For: " + forwarded + "\r\n";
+        auto answer =
+            raw_exchange(server.port(),
+                         form_request("/user/anon/getVerificationCode",
+                                      "phone=139000001" + std::to_string(10 + ++phone), headers),
+                         from);
+        return answer.find("\"result\":1") != std::string::npos;
+    };
+    // Two callers behind the balancer, each with its own budget.
+    EXPECT_TRUE(ask("127.0.0.2", "10.0.0.1"));
+    EXPECT_TRUE(ask("127.0.0.2", "10.0.0.1"));
+    EXPECT_FALSE(ask("127.0.0.2", "10.0.0.1"));
+    EXPECT_TRUE(ask("127.0.0.2", "10.0.0.2"));
+    // A caller that sends its own header behind the balancer is known by the hop the balancer
+    // added, also through a chain of trusted proxies.
+    EXPECT_FALSE(ask("127.0.0.2", "10.0.0.77, 10.0.0.1")) << "the client's own entry is ignored";
+    EXPECT_FALSE(ask("127.0.0.2", "10.0.0.1, 10.9.1.1")) << "10.9.1.1 is a trusted proxy";
+    // A client not behind the balancer cannot pick its address.
+    EXPECT_TRUE(ask("127.0.0.5", "10.0.0.3"));
+    EXPECT_TRUE(ask("127.0.0.5", "10.0.0.4"));
+    EXPECT_FALSE(ask("127.0.0.5", "10.0.0.5")) << "counted as 127.0.0.5 whatever it claims";
+    EXPECT_FALSE(ask("127.0.0.5", "")) << "the same budget without the header";
+    // The development code book is for loopback callers; a remote caller forwarded by a
+    // loopback balancer is still remote.
+    auto forwarded_code = raw_exchange(
+        server.port(),
+        "GET /dev/last-code?phone=13900000111 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "X-Forwarded-For: 10.0.0.1\r\n\r\n",
+        "127.0.0.2");
+    EXPECT_EQ(forwarded_code.substr(0, 12), "HTTP/1.1 403") << forwarded_code;
+    server.flush_log();
+    EXPECT_TRUE(log->contains("from 10.0.0.2")) << "the request log names the forwarded caller";
 }
 
 TEST_F(ServerApi, OneClickSignInIsLoggedAndDeclined) {

@@ -119,4 +119,12 @@ nlohmann::json records_of(httplib::Client& client, const Session& session);
 httplib::Result post_record(httplib::Client& client, const std::string& token,
                             const nlohmann::ordered_json& record);
 
+// Sends `request` in one write on a fresh loopback connection from `source` (any 127.x.y.z)
+// and reads until the server closes.
+std::string raw_exchange(int port, const std::string& request, const char* source = "127.0.0.1");
+
+// A form post of `body` to `path` that asks for the connection to close after the answer.
+std::string form_request(const std::string& path, const std::string& body,
+                         const std::string& extra_headers = "");
+
 }  // namespace pelumo::server::testing

@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "server/envelopes.h"
 #include "server/form.h"
+#include "server/forwarded.h"
 #include "server/listen_address.h"
 #include "server/record_reply.h"
 #include "server/reply_cache.h"
@@ -98,6 +99,39 @@ TEST(ListenAddress, ThePlainHttpRuleLooksAtResolvedAddresses) {
     EXPECT_EQ(listen_address("::1", false), "::1");
     EXPECT_THROW(listen_address("0.0.0.0", false), std::runtime_error);
     EXPECT_THROW(listen_address("nowhere", true, resolver({})), std::runtime_error);
+}
+
+TEST(TrustedProxies, NameTheCallerOnlyForTheirOwnConnections) {
+    TrustedProxies proxies({"127.0.0.2", "10.1.0.0/16", "fd00::/8"});
+    struct Case {
+        const char* peer;
+        std::vector<std::string_view> forwarded;
+        const char* caller;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", {"10.0.0.9"}, "127.0.0.1"},             // not a proxy: the peer
+        {"127.0.0.2", {}, "127.0.0.2"},                       // the proxy's own request
+        {"127.0.0.2", {"10.0.0.9"}, "10.0.0.9"},              // the hop it added
+        {"127.0.0.2", {" 10.0.0.8 ,10.0.0.9 "}, "10.0.0.9"},  // the client's own entry
+        {"127.0.0.2", {"10.0.0.8", "10.0.0.9"}, "10.0.0.9"},  // two headers: the last
+        {"127.0.0.2", {"10.0.0.8, 10.1.4.4"}, "10.0.0.8"},    // through a trusted chain
+        {"127.0.0.2", {"10.1.0.1, 10.1.4.4"}, "10.1.0.1"},    // only proxies: the first
+        {"127.0.0.2", {"10.0.0.8, nonsense"}, "127.0.0.2"},   // not an address: the peer
+        {"127.0.0.2", {"10.0.0.8,"}, "127.0.0.2"},            // an empty hop
+        {"127.0.0.2", {"nonsense, 10.1.4.4"}, "10.1.4.4"},    // the last known hop
+        {"127.0.0.2", {"::ffff:10.0.0.7"}, "10.0.0.7"},       // mapped IPv4 as IPv4
+        {"fd12::1", {"2001:DB8:0:0::1"}, "2001:db8::1"},      // IPv6, in its short form
+        {"10.2.0.1", {"10.0.0.9"}, "10.2.0.1"},               // outside the /16
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(proxies.caller(c.peer, c.forwarded), c.caller) << c.peer;
+    }
+    EXPECT_TRUE(TrustedProxies().empty());
+    EXPECT_EQ(TrustedProxies().caller("127.0.0.2", {"10.0.0.9"}), "127.0.0.2");
+    for (const char* bad : {"", "127.0.0.300", "10.0.0.0/33", "10.0.0.0/", "10.0.0.0/x", "::/129",
+                            "localhost", "10.0.0.0/8/8"}) {
+        EXPECT_THROW(TrustedProxies({bad}), std::invalid_argument) << bad;
+    }
 }
 
 TEST(RecordListReply, IsTheSameTextAsTheEnvelopeAroundTheDumpedList) {
