@@ -20,6 +20,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr std::int64_t kHourMs = 60 * 60 * 1000;
 constexpr std::int64_t kMinuteMs = 60 * 1000;
+// The longest window a rate-limit counter counts in, and how often old ones are cleared.
+constexpr std::int64_t kLongestCounterWindowMs = kHourMs;
+constexpr std::int64_t kForgetCountersEveryMs = 10 * kMinuteMs;
 
 std::optional<std::string> field(const FormFields& form, const char* name) {
     const auto* value = find_field(form, name);
@@ -132,6 +135,7 @@ void Api::send_code(const HttpRequest& req, const FormFields& form, HttpResponse
     // one code per number a minute, a caller address and the whole server get a budget. The
     // counters live in the database, so the budget holds across server processes.
     auto now = clock_();
+    forget_old_counters(now);
     if (options_.codes_per_client > 0 &&
         storage_.count_hit("code-ip:" + req.remote_addr, now, kHourMs) >
             static_cast<std::int64_t>(options_.codes_per_client)) {
@@ -154,6 +158,22 @@ void Api::send_code(const HttpRequest& req, const FormFields& form, HttpResponse
         case CodeOutcome::Sent:
             dev_codes_->deliver(*phone, sent.code);
             return gate(res, kGateOk, "验证码已发送");
+    }
+}
+
+void Api::forget_old_counters(std::int64_t now) {
+    // Every caller address that ever asked leaves a counter row; once its window is over no
+    // hit counts in it again. Several server processes may clear at once: deleting rows no
+    // counter can use is the same done twice.
+    auto last = counters_forgotten_ms_.load();
+    if (now - last < kForgetCountersEveryMs ||
+        !counters_forgotten_ms_.compare_exchange_strong(last, now)) {
+        return;
+    }
+    try {
+        storage_.forget_counters(now - kLongestCounterWindowMs);
+    } catch (const DbError& e) {
+        Log::warn(std::string("old rate-limit counters not cleared: ") + e.what());
     }
 }
 

@@ -5,6 +5,8 @@
 // fields are read from a form post's body only, never from the query string.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,9 @@ private:
     void onekey_login(const HttpRequest& req, const FormFields& form, HttpResponse& res);
     void last_code(const HttpRequest& req, const FormFields& form, HttpResponse& res);
 
+    // Clears the rate-limit counters of windows that are over, at most every few minutes.
+    void forget_old_counters(std::int64_t now);
+
     void gate(HttpResponse& res, int result, const std::string& description) const;
     void logic(HttpResponse& res, int status, const std::string& message,
                const std::string& data = "") const;
@@ -49,6 +54,7 @@ private:
     ReplyCache replies_;
     Storage& storage_;
     std::unique_ptr<DevCodeBook> dev_codes_;
+    std::atomic<std::int64_t> counters_forgotten_ms_{0};
 };
 
 }  // namespace pelumo::server

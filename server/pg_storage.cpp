@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -438,6 +439,14 @@ std::int64_t PgStorage::count_hit(std::string_view key, std::int64_t now, std::i
             "RETURNING hits",
             Params().add(key).add(now).add(window_ms));
         return number(row, 0, 0);
+    });
+}
+
+std::int64_t PgStorage::forget_counters(std::int64_t started_by) {
+    return with_connection([&](PgConnection& c) -> std::int64_t {
+        auto done = c.run("DELETE FROM rate_limits WHERE window_start_ms <= $1::bigint",
+                          Params().add(started_by));
+        return std::atoll(PQcmdTuples(done.get()));
     });
 }
 

@@ -132,6 +132,12 @@ std::int64_t SqliteStorage::count_hit(std::string_view key, std::int64_t now,
     return hits;
 }
 
+std::int64_t SqliteStorage::forget_counters(std::int64_t started_by) {
+    auto db = pool_.acquire();
+    db->prepare("DELETE FROM rate_limits WHERE window_start_ms <= ?").bind(1, started_by).run();
+    return db->changes();
+}
+
 void SqliteStorage::put_dev_code(std::string_view phone, std::string_view code, std::int64_t now) {
     auto db = pool_.acquire();
     db->prepare(

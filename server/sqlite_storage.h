@@ -23,6 +23,7 @@ public:
     std::vector<StoredRecord> records(std::int64_t uid) override;
     void put_record(std::int64_t uid, const StoredRecord& record, std::int64_t now) override;
     std::int64_t count_hit(std::string_view key, std::int64_t now, std::int64_t window_ms) override;
+    std::int64_t forget_counters(std::int64_t started_by) override;
     void put_dev_code(std::string_view phone, std::string_view code, std::int64_t now) override;
     std::optional<std::string> dev_code(std::string_view phone) override;
     bool ping() override;

@@ -85,6 +85,9 @@ public:
     // Atomic across processes; the caller compares the count with its limit.
     virtual std::int64_t count_hit(std::string_view key, std::int64_t now,
                                    std::int64_t window_ms) = 0;
+    // Forgets the counters whose window started at or before `started_by` (no later hit can
+    // count in them any more); returns how many went.
+    virtual std::int64_t forget_counters(std::int64_t started_by) = 0;
 
     // The development code book ("--dev-codes" only): the latest code sent to each number, in
     // the clear on purpose, so any server process can answer "/dev/last-code".

@@ -518,6 +518,15 @@ TEST(ServerCodeBudget, CallersAndTheServerHaveABudgetOfCodes) {
         EXPECT_FALSE(ask("1234", "127.0.0.4"));
     }
     EXPECT_TRUE(ask("13900000009", "127.0.0.4"));
+
+    // Each caller leaves a counter; a request after its window is over clears it: those of
+    // 127.0.0.2 and 127.0.0.3 went with the hour, 127.0.0.1 started a new one.
+    auto keys = [&] { return fixture.db.query("SELECT key FROM rate_limits ORDER BY key"); };
+    EXPECT_EQ(keys(),
+              (std::vector<std::string>{"code-all", "code-ip:127.0.0.1", "code-ip:127.0.0.4"}));
+    clock.advance_ms(60 * 60 * 1000 + 1);
+    EXPECT_TRUE(ask("13900000010", "127.0.0.5"));
+    EXPECT_EQ(keys(), (std::vector<std::string>{"code-all", "code-ip:127.0.0.5"}));
 }
 
 // Behind a load balancer every connection comes from the balancer; only a trusted proxy may

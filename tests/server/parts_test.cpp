@@ -182,6 +182,21 @@ TEST_F(SharedDatabase, RateLimitCountersAreSharedAndStartAgainInTheNextWindow) {
     EXPECT_EQ(other_->count_hit("code-ip:127.0.0.1", clock_.clock()(), 60'000), 1);
 }
 
+TEST_F(SharedDatabase, CountersOfWindowsThatAreOverAreForgotten) {
+    auto t0 = clock_.clock()();
+    storage_->count_hit("old", t0, 60'000);
+    storage_->count_hit("old", t0 + 30'000, 60'000);
+    storage_->count_hit("edge", t0 + 1'000, 60'000);
+    storage_->count_hit("live", t0 + 2'000, 60'000);
+    storage_->count_hit("live", t0 + 2'500, 60'000);
+    // Through the other process: windows that started at t0 + 1 s or before go.
+    EXPECT_EQ(other_->forget_counters(t0 + 1'000), 2);
+    EXPECT_EQ(db_.query("SELECT key FROM rate_limits"), std::vector<std::string>{"live"});
+    EXPECT_EQ(storage_->count_hit("live", t0 + 3'000, 60'000), 3) << "a live counter keeps on";
+    EXPECT_EQ(storage_->count_hit("old", t0 + 3'000, 60'000), 1) << "a forgotten one starts anew";
+    EXPECT_EQ(other_->forget_counters(t0), 0);
+}
+
 TEST(SchemaVersions, OpeningAgainKeepsTheDataAndANewerSchemaIsRefused) {
     TestDatabase db;
     {
