@@ -14,6 +14,7 @@
 
 #include "server/harness.h"
 #include "support/run_process.h"
+#include "support/scripted_app.h"
 
 namespace pelumo::server::testing {
 namespace {
@@ -369,6 +370,95 @@ TEST_F(Deployment, TheAppRunsThroughTheBalancer) {
     auto logs = instance_logs();
     EXPECT_NE(logs.find("POST /api/v1/gatelogin 200"), std::string::npos);
     EXPECT_NE(logs.find("POST /api/v1/getuserrecord 200"), std::string::npos);
+}
+
+// A whole class played in the app through the balancer: sign-in, the download, the questions
+// chapter to its end, the chapter list, and leaving the class, which uploads its record. The
+// record is in PostgreSQL, and the app started again against the instance that did not store
+// it shows the class's progress from it.
+TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
+    const std::string out = kBuild + "/test-output/deploy/study-run";
+    auto run = pelumo::testing::run_process(
+        {"/usr/bin/env", "PELUMO_SERVER_URL=" + env_["BALANCER_URL"], "SDL_VIDEODRIVER=offscreen",
+         "SDL_AUDIODRIVER=dummy", kSource + "/tests/logic/study/study_run.sh", kBuild, out});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (const char* part : {"first", "restart"}) {
+        std::ifstream err(out + "/" + part + ".stderr");
+        std::string text(std::istreambuf_iterator<char>(err), {});
+        EXPECT_FALSE(pelumo::testing::has_sanitizer_report(text)) << part << ":\n" << text;
+    }
+
+    // The stored record: class 1001 finished once, with the stars of its first chapter.
+    auto row = pelumo::testing::run_process(
+        {"/usr/bin/env", "psql", "-XAt", env_["DB_URL"], "-c",
+         "SELECT r.study_status || '|' || r.study_count || '|' || "
+         "convert_from(r.chapters_json, 'UTF8') FROM class_records r JOIN users u USING (uid) "
+         "WHERE u.phone = '13800000002' AND r.class_id = 1001"});
+    ASSERT_EQ(row.exit_code, 0) << row.output;
+    EXPECT_EQ(row.output.rfind("2|1|", 0), 0u) << row.output;
+    EXPECT_NE(row.output.find("\"StarNum\":2"), std::string::npos) << row.output;
+
+    // Which instance took the upload; the other one answers the app's next start.
+    std::vector<std::string> logs;
+    for (int i = 1; i <= 2; ++i) {
+        std::ifstream log(state_ + "/instance-" + std::to_string(i) + ".log");
+        logs.emplace_back(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
+    const std::string upload = "POST /api/v1/updateclassrecord 200";
+    std::size_t stored_by = logs[0].find(upload) != std::string::npos ? 0 : 1;
+    ASSERT_NE(logs[stored_by].find(upload), std::string::npos) << "no instance stored a record";
+    int other_port = ports_[1 - stored_by];
+    const std::string reads = "POST /api/v1/getuserrecord 200";
+    std::size_t reads_before = 0;
+    for (auto at = logs[1 - stored_by].find(reads); at != std::string::npos;
+         at = logs[1 - stored_by].find(reads, at + 1)) {
+        ++reads_before;
+    }
+
+    // The app's stored sign-in and its folders from the run above, straight at that instance.
+    const std::string hall = "UI/DefaultCanvas/ReadHall";
+    const std::string item = hall + "/HallRoot/Bottom/ListView/Content/Item";
+    const std::string list = "UI/DefaultCanvas/ClassStudy";
+    pelumo::testing::ScriptedApp app(out, "http://127.0.0.1:" + std::to_string(other_port) + "/",
+                                     "other-instance.log");
+    app.Send(
+        "wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30\n"
+        "tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn\n"
+        "wait-for " +
+        hall +
+        "/HallRoot/Top/classbtn1 visible 60\n"
+        "wait 3\n"
+        "tap " +
+        hall +
+        "/HallRoot/Top/classbtn1\n"
+        "wait 2\n"
+        "expect-prop " +
+        item +
+        "/AniRoot/skroot/root/story_title/Status/Lock active false\n"
+        "tap " +
+        item +
+        "/AniRoot/skroot/root/story_pic/ClassBtn\n"
+        "wait-for " +
+        list +
+        "/Layout1 visible 30\n"
+        "wait 1\n"
+        "expect-prop " +
+        list +
+        "/Layout1/Class_1/Star_2 active true\n"
+        "expect-prop " +
+        list +
+        "/Layout1/Class_2/Status active true\n"
+        "quit\n");
+    EXPECT_EQ(app.Finish(), 0) << app.output();
+    EXPECT_FALSE(pelumo::testing::has_sanitizer_report(app.output())) << app.output();
+
+    std::ifstream log(state_ + "/instance-" + std::to_string(2 - stored_by) + ".log");
+    std::string text(std::istreambuf_iterator<char>(log), {});
+    std::size_t reads_after = 0;
+    for (auto at = text.find(reads); at != std::string::npos; at = text.find(reads, at + 1)) {
+        ++reads_after;
+    }
+    EXPECT_GT(reads_after, reads_before) << "the other instance answered the record list";
 }
 
 }  // namespace

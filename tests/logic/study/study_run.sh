@@ -5,25 +5,33 @@
 # three flights, the end part's stars and countdown and the next chapter behind the curtain; the
 # chapter list (both layouts), a locked chapter, resuming at a step, leaving the class (uploads the
 # record) and a restart that shows the progress in the hall. Screenshots and logs go to OUT.
+# With PELUMO_SERVER_URL set (a running server or a load balancer in front of several, started
+# with development codes) the run goes there instead of to a server of its own, and the caller
+# checks the stored record.
 #   tests/logic/study/study_run.sh BUILD_DIR OUT
 set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/test-output/study}
 rm -rf "$out"; mkdir -p "$out"
-"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-  --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-  [ -n "$port" ] && break; sleep 0.1
-done
+base=${PELUMO_SERVER_URL:-}
+if [ -z "$base" ]; then
+  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
+    --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
+  server=$!
+  trap 'kill $server 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
+    [ -n "$port" ] && break; sleep 0.1
+  done
+  base="http://127.0.0.1:$port/"
+fi
+base=${base%/}
 phone=13800000002
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
 run() {  # run NAME: the app on the script from standard input
   "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/$1.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/$1.stderr"
+      --log "$out/$1.log" --server "$base/" --script - 2>"$out/$1.stderr"
 }
 signin() {
   cat <<SCRIPT
@@ -40,7 +48,7 @@ wait 1
 SCRIPT
   code=""
   for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
+    code=$(curl -sf "$base/dev/last-code?phone=$phone" || true)
     [ -n "$code" ] && break; sleep 0.1
   done
   cat <<SCRIPT
@@ -168,12 +176,14 @@ voice_line=$(grep -n '开始播放题目语音' "$out/first.log" | head -1 | cut
 [ -n "$start_line" ] && [ -n "$voice_line" ] && [ "$start_line" -lt "$voice_line" ] ||
   { echo "the start sound did not come before the content"; exit 1; }
 # The server keeps the uploaded record: the stars, StudyStatus 2 and StudyCount 1.
-row=$(sqlite3 "$out/server.db" "select study_status, study_count, chapters_json from class_records where class_id = 1001")
-echo "server record of 1001: $row"
-case "$row" in
-  '2|1|'*'"StarNum":2'*) ;;
-  *) echo "the server's record of 1001 is not the uploaded one"; exit 1 ;;
-esac
+if [ -z "${PELUMO_SERVER_URL:-}" ]; then
+  row=$(sqlite3 "$out/server.db" "select study_status, study_count, chapters_json from class_records where class_id = 1001")
+  echo "server record of 1001: $row"
+  case "$row" in
+    '2|1|'*'"StarNum":2'*) ;;
+    *) echo "the server's record of 1001 is not the uploaded one"; exit 1 ;;
+  esac
+fi
 # A restart with the stored sign-in shows the class with its progress in the hall; the class
 # list of five chapters uses the other layout.
 cat <<SCRIPT | run restart
