@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <openssl/ssl.h>
 #include <array>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
@@ -16,7 +17,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -90,11 +93,31 @@ struct HttpServer::Impl {
     std::unique_ptr<ssl::context> tls;
     TrustedProxies proxies;
 
+    // One open connection as the accounting sees it.
+    struct Slot {
+        std::string address;
+        bool proxy = false;
+        asio::any_io_executor strand;
+        // While the connection waits for its client; used on the connection's strand only.
+        beast::tcp_stream* waiting_stream = nullptr;
+        // Under the mutex: its place among the waiting, and whether it was closed to make room.
+        std::optional<std::uint64_t> waiting_key;
+        bool evicted = false;
+    };
+
+    // Connections closed to make room that have not ended yet, at most.
+    static constexpr std::size_t kMaxEvicting = 16;
+
     // Connection accounting outlives the io_context below, whose destruction ends the sessions.
     mutable std::mutex mutex;
     std::unordered_map<std::string, std::size_t> per_client;
     std::size_t total = 0;
     std::size_t max_total = 0;
+    // Connections waiting for their client (a TLS handshake or a request head), in the order
+    // they began to wait; when every place is taken the first makes room for a newcomer.
+    std::map<std::uint64_t, std::shared_ptr<Slot>> waiting;
+    std::uint64_t next_wait = 0;
+    std::size_t evicting = 0;
 
     std::atomic<bool> serving{false};
     std::atomic<bool> stopped{false};
@@ -104,53 +127,105 @@ struct HttpServer::Impl {
     // Keeps a connection counted while its session runs.
     class Ticket {
     public:
-        Ticket(Impl& impl, std::string address, bool proxy)
-            : impl_(&impl), address_(std::move(address)), proxy_(proxy) {}
+        Ticket(Impl& impl, std::shared_ptr<Slot> slot) : impl_(&impl), slot_(std::move(slot)) {}
         Ticket(Ticket&& other) noexcept
-            : impl_(std::exchange(other.impl_, nullptr)),
-              address_(std::move(other.address_)),
-              proxy_(other.proxy_) {}
+            : impl_(std::exchange(other.impl_, nullptr)), slot_(std::move(other.slot_)) {}
         Ticket(const Ticket&) = delete;
         ~Ticket() {
             if (impl_) {
-                impl_->release(address_, proxy_);
+                impl_->release(*slot_);
             }
         }
-        const std::string& address() const { return address_; }
+        const std::shared_ptr<Slot>& slot() const { return slot_; }
 
     private:
         Impl* impl_;
-        std::string address_;
-        bool proxy_;
+        std::shared_ptr<Slot> slot_;
     };
 
-    // 0 when the connection is admitted, else the status to refuse it with.
-    // A trusted proxy's connections count towards the total only.
-    int admit(const std::string& address, bool proxy) {
+    // 0 when the connection is admitted, else the status to refuse it with. A trusted proxy's
+    // connections count towards the total only. With every place taken, the connection that
+    // has waited longest for its client is closed to make room; only when none is waiting is
+    // the newcomer turned away.
+    int admit(const Slot& slot) {
         std::lock_guard lock(mutex);
-        if (total >= max_total) {
-            return 503;
-        }
-        if (!proxy) {
-            auto& mine = per_client[address];
-            if (mine >= limits.max_connections_per_client) {
+        if (!slot.proxy) {
+            auto mine = per_client.find(slot.address);
+            if (mine != per_client.end() && mine->second >= limits.max_connections_per_client) {
                 return 429;
             }
-            ++mine;
+        }
+        if (total >= max_total && !make_room()) {
+            return 503;
+        }
+        if (!slot.proxy) {
+            ++per_client[slot.address];
         }
         ++total;
         return 0;
     }
 
-    void release(const std::string& address, bool proxy) {
+    // Under the mutex: closes the connection that has waited longest, if any.
+    bool make_room() {
+        if (waiting.empty() || evicting >= kMaxEvicting) {
+            return false;
+        }
+        auto oldest = waiting.begin();
+        auto slot = oldest->second;
+        waiting.erase(oldest);
+        slot->waiting_key.reset();
+        slot->evicted = true;
+        ++evicting;
+        asio::post(slot->strand, [slot] {
+            if (slot->waiting_stream) {
+                slot->waiting_stream->cancel();
+            }
+        });
+        return true;
+    }
+
+    void release(const Slot& slot) {
         std::lock_guard lock(mutex);
-        if (!proxy) {
-            auto it = per_client.find(address);
+        if (!slot.proxy) {
+            auto it = per_client.find(slot.address);
             if (it != per_client.end() && --it->second == 0) {
                 per_client.erase(it);
             }
         }
+        if (slot.evicted) {
+            --evicting;
+        }
+        // A session ended while waiting (the server stopping) leaves no entry behind, whose
+        // executor would outlive the io_context.
+        if (slot.waiting_key) {
+            waiting.erase(*slot.waiting_key);
+        }
         --total;
+    }
+
+    // On the connection's strand, before it waits for its client; false when it was closed to
+    // make room already.
+    bool begin_wait(const std::shared_ptr<Slot>& slot, beast::tcp_stream& stream) {
+        slot->waiting_stream = &stream;
+        std::lock_guard lock(mutex);
+        if (slot->evicted) {
+            return false;
+        }
+        slot->waiting_key = next_wait;
+        waiting.emplace(next_wait++, slot);
+        return true;
+    }
+
+    // On the strand, once the wait is over; true when the connection was closed to make room
+    // meanwhile (what it read, if anything, is still answered, then it closes).
+    bool end_wait(Slot& slot) {
+        slot.waiting_stream = nullptr;
+        std::lock_guard lock(mutex);
+        if (slot.waiting_key) {
+            waiting.erase(*slot.waiting_key);
+            slot.waiting_key.reset();
+        }
+        return slot.evicted;
     }
 
     // Answers a connection over the limits with one non-blocking write and closes it: no
@@ -192,14 +267,16 @@ struct HttpServer::Impl {
             if (address.is_v6() && address.to_v6().is_v4_mapped()) {
                 address = address.to_v6().to_v4();
             }
-            std::string text = address.to_string();
-            bool proxy = proxies.contains(text);
-            if (int refused = admit(text, proxy)) {
+            auto slot = std::make_shared<Slot>();
+            slot->address = address.to_string();
+            slot->proxy = proxies.contains(slot->address);
+            slot->strand = socket.get_executor();
+            if (int refused = admit(*slot)) {
                 turn_away(socket, refused);
                 continue;
             }
             socket.set_option(tcp::no_delay(true), ec);
-            Ticket ticket(*this, std::move(text), proxy);
+            Ticket ticket(*this, std::move(slot));
             auto executor = socket.get_executor();
             if (tls) {
                 asio::co_spawn(executor, tls_session(std::move(socket), std::move(ticket)),
@@ -211,24 +288,32 @@ struct HttpServer::Impl {
         }
     }
 
-    awaitable<void> plain_session(tcp::socket socket, Ticket ticket) {
-        beast::tcp_stream stream(std::move(socket));
-        bool refused = co_await serve(stream, ticket.address());
+    // Closing with unread bytes would reset the connection and could destroy a refusal before
+    // the client reads it: end the sending side, then take in what the client still sends, for
+    // a moment.
+    static awaitable<void> linger(beast::tcp_stream& stream) {
         error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        if (refused) {
-            // Closing with unread bytes would reset the connection and could destroy the
-            // refusal before the client reads it: take in what it still sends, for a moment.
-            stream.expires_after(std::chrono::seconds(1));
-            std::array<char, 16 * 1024> scratch;
-            for (std::size_t taken = 0; taken < 256 * 1024;) {
-                auto n = co_await stream.async_read_some(asio::buffer(scratch),
-                                                         asio::redirect_error(use_awaitable, ec));
-                if (ec) {
-                    break;
-                }
-                taken += n;
+        stream.expires_after(std::chrono::seconds(1));
+        std::array<char, 16 * 1024> scratch;
+        for (std::size_t taken = 0; taken < 256 * 1024;) {
+            auto n = co_await stream.async_read_some(asio::buffer(scratch),
+                                                     asio::redirect_error(use_awaitable, ec));
+            if (ec) {
+                break;
             }
+            taken += n;
+        }
+    }
+
+    awaitable<void> plain_session(tcp::socket socket, Ticket ticket) {
+        beast::tcp_stream stream(std::move(socket));
+        bool refused = co_await serve(stream, ticket.slot());
+        if (refused) {
+            co_await linger(stream);
+        } else {
+            error_code ec;
+            stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         }
     }
 
@@ -236,14 +321,26 @@ struct HttpServer::Impl {
         beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
         stream.next_layer().expires_after(limits.head_timeout);
         error_code ec;
-        co_await stream.async_handshake(ssl::stream_base::server,
-                                        asio::redirect_error(use_awaitable, ec));
-        if (ec) {
+        if (!begin_wait(ticket.slot(), stream.next_layer())) {
             co_return;
         }
-        co_await serve(stream, ticket.address());
+        co_await stream.async_handshake(ssl::stream_base::server,
+                                        asio::redirect_error(use_awaitable, ec));
+        if (end_wait(*ticket.slot()) || ec) {
+            co_return;
+        }
+        bool refused = co_await serve(stream, ticket.slot());
         stream.next_layer().expires_after(std::chrono::seconds(1));
-        co_await stream.async_shutdown(asio::redirect_error(use_awaitable, ec));
+        if (refused) {
+            // The client may still be sending what was refused, and a TLS shutdown that waits
+            // for the client's close_notify takes that data as an error and drops the
+            // connection with it unread. So send ours alone, then linger on the bare socket.
+            SSL_set_shutdown(stream.native_handle(), SSL_RECEIVED_SHUTDOWN);
+            co_await stream.async_shutdown(asio::redirect_error(use_awaitable, ec));
+            co_await linger(stream.next_layer());
+        } else {
+            co_await stream.async_shutdown(asio::redirect_error(use_awaitable, ec));
+        }
     }
 
     // Answers with an error envelope and marks the connection for closing.
@@ -398,7 +495,8 @@ struct HttpServer::Impl {
     }
 
     template <class Stream>
-    awaitable<bool> serve(Stream& stream, const std::string& remote) {
+    awaitable<bool> serve(Stream& stream, const std::shared_ptr<Slot>& slot) {
+        const std::string& remote = slot->address;
         beast::flat_buffer buffer(limits.max_head_bytes + 64 * 1024);
         for (std::size_t n = 0; n < limits.max_requests_per_connection; ++n) {
             http::request_parser<http::string_body> parser;
@@ -407,8 +505,15 @@ struct HttpServer::Impl {
             auto& socket = beast::get_lowest_layer(stream);
             socket.expires_after(n == 0 ? limits.head_timeout : limits.idle_timeout);
             error_code ec;
+            if (!begin_wait(slot, socket)) {
+                co_return false;
+            }
             co_await http::async_read_header(stream, buffer, parser,
                                              asio::redirect_error(use_awaitable, ec));
+            bool evicted = end_wait(*slot);
+            if (evicted && ec) {
+                co_return false;  // closed to make room for a newcomer
+            }
             if (ec) {
                 if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
                     co_await refuse(stream, "", 431, 11);
@@ -457,8 +562,8 @@ struct HttpServer::Impl {
                 co_return true;
             }
             dispatch(req, res);
-            keep_alive =
-                keep_alive && !res.close && !stopped && n + 1 < limits.max_requests_per_connection;
+            keep_alive = keep_alive && !res.close && !stopped && !evicted &&
+                         n + 1 < limits.max_requests_per_connection;
             bool written = co_await write(stream, req, res, version, keep_alive);
             if (logger) {
                 logger(req, res);

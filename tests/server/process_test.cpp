@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -168,15 +169,20 @@ TEST(ServerProcess, SignedInUserAndRecordSurviveARestart) {
     EXPECT_NE(log.find("no text-message service"), std::string::npos);
 }
 
-TEST(ServerProcess, ServesHttpsWithTheGivenCertificate) {
-    Fixture f;
-    auto cert = f.dir.path() / "cert.pem";
-    auto key = f.dir.path() / "key.pem";
+// A self-signed certificate for 127.0.0.1 and its key in `dir`; false when openssl failed.
+bool make_certificate(const fs::path& cert, const fs::path& key) {
     std::string make =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
         "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
         key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+    return std::system(make.c_str()) == 0;
+}
+
+TEST(ServerProcess, ServesHttpsWithTheGivenCertificate) {
+    Fixture f;
+    auto cert = f.dir.path() / "cert.pem";
+    auto key = f.dir.path() / "key.pem";
+    ASSERT_TRUE(make_certificate(cert, key)) << "openssl could not make a certificate";
     auto args = base_args(f);
     args.insert(args.end(), {"--tls-cert", cert.string(), "--tls-key", key.string()});
     ServerProcess server(args, f.dir.path() / "log.txt");
@@ -300,6 +306,167 @@ public:
     }
     std::vector<int> fds;
 };
+
+// Reads from `fd` until what came in contains `text` (true) or ten seconds pass without it.
+bool read_until(int fd, const std::string& text, std::string* got = nullptr) {
+    std::string in;
+    char buf[4096];
+    while (in.find(text) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10'000) <= 0) {
+            return false;
+        }
+        auto n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            return false;
+        }
+        in.append(buf, static_cast<std::size_t>(n));
+    }
+    if (got) {
+        *got = in;
+    }
+    return true;
+}
+
+// Waits (up to ten seconds) until the last complete TLS record waiting unread on `fd` is the
+// size of a TLS 1.3 alert (2 bytes, the inner type and a 16-byte tag): the server's close_notify
+// has arrived, so it has moved on to closing the connection.
+bool close_notify_waiting(int fd) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<unsigned char> peeked(256 * 1024);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10'000) != 1) {
+            return false;
+        }
+        auto n = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK);
+        if (n <= 0) {
+            return false;
+        }
+        std::size_t at = 0;
+        std::size_t last = 0;
+        while (at + 5 <= static_cast<std::size_t>(n)) {
+            std::size_t length = (std::size_t{peeked[at + 3]} << 8) | peeked[at + 4];
+            if (at + 5 + length > static_cast<std::size_t>(n)) {
+                break;
+            }
+            last = length;
+            at += 5 + length;
+        }
+        if (at == static_cast<std::size_t>(n) && last == 19) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Over TLS as over plain HTTP, a refused client that is still sending its request reads the
+// refusal: the server ends its side and takes in the rest for a moment instead of resetting.
+TEST(ServerProcess, ARefusalOverTlsReachesAClientStillSending) {
+    Fixture f;
+    auto cert = f.dir.path() / "cert.pem";
+    auto key = f.dir.path() / "key.pem";
+    ASSERT_TRUE(make_certificate(cert, key)) << "openssl could not make a certificate";
+    auto args = base_args(f);
+    args.insert(args.end(), {"--tls-cert", cert.string(), "--tls-key", key.string()});
+    ServerProcess server(args, f.dir.path() / "log.txt");
+    int port = server.port();
+    ASSERT_GT(port, 0);
+
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                              SSL_CTX_free);
+    ASSERT_TRUE(context);
+    // A body far over the limit is refused from its head. The client sends its head, and once
+    // the refusal is on its way sends the body as well, as one that writes its whole request
+    // before reading would: the connection must not be reset under it, and the refusal and the
+    // server's close_notify must arrive.
+    for (int round = 0; round < 3; ++round) {
+        int fd = connect_from("127.0.0.1", port);
+        ASSERT_GE(fd, 0);
+        std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
+        SSL_set_fd(tls.get(), fd);
+        ASSERT_EQ(SSL_connect(tls.get()), 1);
+        std::string request =
+            "POST /api/v1/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "Content-Length: 5000000\r\n\r\n";
+        ASSERT_GT(SSL_write(tls.get(), request.data(), static_cast<int>(request.size())), 0);
+        ASSERT_TRUE(close_notify_waiting(fd)) << "round " << round << ": no close_notify";
+        std::string chunk(16 * 1024, 'x');
+        int sent = 0;
+        while (sent < 12 &&
+               SSL_write(tls.get(), chunk.data(), static_cast<int>(chunk.size())) > 0) {
+            ++sent;
+        }
+        EXPECT_EQ(sent, 12) << "round " << round << ": the connection was reset while sending";
+        std::string answer;
+        char buf[4096];
+        int n = 0;
+        while ((n = SSL_read(tls.get(), buf, sizeof buf)) > 0) {
+            answer.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << "round " << round << ": " << answer;
+        EXPECT_EQ(SSL_get_error(tls.get(), n), SSL_ERROR_ZERO_RETURN) << "round " << round;
+        ::close(fd);
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(ServerProcess, AtTheConnectionCapTheConnectionWaitingLongestMakesRoom) {
+    Fixture f;
+    auto args = base_args(f);
+    args.insert(args.end(), {"--max-connections", "4"});
+    ServerProcess server(args, f.dir.path() / "log.txt");
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    const std::string page = "GET /web/index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string body = "<p>你好</p>";
+    auto served = [&](int fd) { return send_all(fd, page) && read_until(fd, body); };
+
+    // Every place taken: two connections that never said anything, one kept alive after its
+    // answer, then another quiet one.
+    Sockets open;
+    auto connect = [&](const char* from) {
+        open.fds.push_back(connect_from(from, port));
+        return open.fds.back();
+    };
+    int quiet1 = connect("127.0.6.1");
+    int quiet2 = connect("127.0.6.2");
+    int kept = connect("127.0.6.3");
+    ASSERT_TRUE(served(kept));
+    int quiet3 = connect("127.0.6.4");
+    // Newcomers are served, and the connections that waited longest are closed for them: the
+    // two quiet ones first, whatever the order between them.
+    int first = connect("127.0.6.5");
+    ASSERT_TRUE(served(first));
+    int second = connect("127.0.6.6");
+    ASSERT_TRUE(served(second));
+    EXPECT_TRUE(read_until_closed(quiet1, 10'000)) << "the first quiet connection is still open";
+    EXPECT_TRUE(read_until_closed(quiet2, 10'000)) << "the second quiet connection is still open";
+    EXPECT_TRUE(served(kept)) << "the kept-alive connection waited less and stays";
+    int third = connect("127.0.6.7");
+    ASSERT_TRUE(served(third));
+    EXPECT_TRUE(read_until_closed(quiet3, 10'000));
+
+    // Connections in the middle of a request are never closed to make room: with all four
+    // sending their bodies, a newcomer is turned away.
+    for (int fd : {first, second, kept, third}) {
+        ASSERT_TRUE(send_all(fd,
+                             "POST /api/v1/login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                             "application/json\r\nExpect: 100-continue\r\nContent-Length: "
+                             "2\r\n\r\n"));
+        ASSERT_TRUE(read_until(fd, "100 Continue"));
+    }
+    auto refused = read_until_closed(connect("127.0.6.8"), 10'000);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("HTTP/1.1 503", 0), 0u) << *refused;
+    for (int fd : {first, second, kept, third}) {
+        std::string answer;
+        ASSERT_TRUE(send_all(fd, "{}") && read_until(fd, "\"status\"", &answer));
+        EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+    }
+    EXPECT_EQ(server.stop(), 0) << read_all(f.dir.path() / "log.txt");
+}
 
 TEST(ServerProcess, SlowAndFloodingClientsDoNotStopTheOthers) {
     constexpr int kSlow = 1000;
