@@ -416,6 +416,8 @@ TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
     }
 
     // The app's stored sign-in and its folders from the run above, straight at that instance.
+    // Its content loads on worker threads in real time while the simulated clock runs ahead:
+    // the waits are generous for a loaded machine.
     const std::string hall = "UI/DefaultCanvas/ReadHall";
     const std::string item = hall + "/HallRoot/Bottom/ListView/Content/Item";
     const std::string list = "UI/DefaultCanvas/ClassStudy";
@@ -426,7 +428,7 @@ TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
         "tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn\n"
         "wait-for " +
         hall +
-        "/HallRoot/Top/classbtn1 visible 60\n"
+        "/HallRoot/Top/classbtn1 visible 300\n"
         "wait 3\n"
         "tap " +
         hall +
@@ -440,7 +442,7 @@ TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
         "/AniRoot/skroot/root/story_pic/ClassBtn\n"
         "wait-for " +
         list +
-        "/Layout1 visible 30\n"
+        "/Layout1 visible 300\n"
         "wait 1\n"
         "expect-prop " +
         list +
