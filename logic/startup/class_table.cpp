@@ -15,6 +15,7 @@
 #include "logic/samples/sample_panels.h"
 #include "logic/startup/sample_loaders.h"
 #include "logic/startup/scene_load_manager.h"
+#include "logic/study/chapters/ckcz/ckcz_panel.h"
 #include "logic/study/chapters/rshz/rshz_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
 #include "logic/study/class_study_panel.h"
@@ -114,6 +115,9 @@ ClassList BuildTable() {
         Types::Tagged<UI::RshzPanel>(
             "RshzPanel", "Hotfix.UI.RshzPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("RSHZ", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::CkczPanel>(
+            "CkczPanel", "Hotfix.UI.CkczPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("CKCZ", UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),

@@ -9,6 +9,7 @@
 #include "logic/hall/read_hall_controller.h"
 #include "logic/media/audio_manager.h"
 #include "logic/study/chapter_controller.h"
+#include "logic/study/chapters/ckcz/ckcz_controller.h"
 #include "logic/study/chapters/rshz/rshz_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/class_study_panel.h"
@@ -189,6 +190,8 @@ ChapterController* ClassLaunch::ControllerForKind(int chType) {
             return controllers->GetController<RSHZController>();
         case 4:
             return controllers->GetController<ZsyxController>();
+        case 5:
+            return controllers->GetController<CkczController>();
         default:
             return nullptr;
     }

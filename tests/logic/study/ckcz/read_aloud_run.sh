@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The read-aloud chapter end to end, headless, against the reference server on loopback: a child
+# whose class 1001 is done up to its read-aloud chapter opens that chapter at its text step, hears
+# the model reading, records real speech (spoken by espeak-ng, fed to the microphone through SDL's
+# disk driver), stops, and hears the recording played back; the next step moves on by itself, and
+# the step with the model video plays it, then the reading, then offers recording and "PlayAgain".
+# The saved WAV file is checked with soxi and ffprobe, the playback is found in the mixed output,
+# and every run ends with quit, exit status 0 and no sanitizer report. Screenshots go to OUT.
+#   tests/logic/study/ckcz/read_aloud_run.sh BUILD_DIR OUT
+set -euo pipefail
+build=${1:-build/test}
+out=${2:-$build/test-output/ckcz}
+rm -rf "$out"; mkdir -p "$out"
+"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
+  --web server/web --dev-codes --records-cache 0 >"$out/server.out" 2>"$out/server.log" &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
+  [ -n "$port" ] && break; sleep 0.1
+done
+[ -n "$port" ] || { echo "the server did not start"; exit 1; }
+
+# The child's speech: 0.5 s of silence, the words, 2 s of silence, as raw float samples.
+espeak-ng -v cmn -w "$out/speech.wav" "我会读静夜思，床前明月光。"
+sox "$out/speech.wav" -t f32 -c 1 -r 44100 "$out/speech.raw" pad 0.5 2.0
+speech_seconds=$(soxi -D "$out/speech.wav")
+
+phone=13800000005
+hall=UI/DefaultCanvas/ReadHall
+item=$hall/HallRoot/Bottom/ListView/Content/Item
+status=0
+run() {  # run NAME [ARGS]: the app on the script from standard input
+  local name=$1; shift
+  set +e
+  SDL_DISKAUDIOFILE="$out/$name.mixed.raw" SDL_DISKAUDIODELAY=2 \
+  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
+      --log "$out/$name.log" --server "http://127.0.0.1:$port/" "$@" --script - \
+      >"$out/$name.stdout" 2>"$out/$name.stderr"
+  status=$?
+  set -e
+  if [ $status -ne 0 ] || grep -qE 'ERROR: (Address|Leak|Undefined)Sanitizer|runtime error:' \
+      "$out/$name.stderr"; then
+    echo "run $name failed (exit $status)"; tail -20 "$out/$name.stderr"; exit 1
+  fi
+}
+
+# 1. Sign in and quit from the hall.
+{
+  cat <<SCRIPT
+wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
+tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
+type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
+wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
+wait 1
+SCRIPT
+  code=""
+  for _ in $(seq 1 600); do
+    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
+    [ -n "$code" ] && break; sleep 0.1
+  done
+  cat <<SCRIPT
+type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
+tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
+wait-for $hall/HallRoot/Top/classbtn1 visible 60
+wait 1
+quit
+SCRIPT
+} | run signin
+
+# 2. The server's record: every chapter before the read-aloud one complete, that one at its
+# text step (the chapter order and kinds are read from the course's sources).
+chapters=$(python3 - <<'PY'
+import json
+src = "content/course/class_1001/"
+order = [r["address"] for r in json.load(open(src + "1001.data.json"))["fields"]["ClassCharpterList"]]
+kinds = [json.load(open(src + a + ".data.json"))["fields"]["Ch_Type"] for a in order]
+k = kinds.index(5)
+print(json.dumps([{"ChType": t, "StarNum": 3 if i < k else 0, "Status": 2 if i < k else 1,
+                   "StepIndex": 1 if i == k else 0} for i, t in enumerate(kinds)]))
+print(k + 1)
+PY
+)
+position=$(echo "$chapters" | tail -1)
+chapters=$(echo "$chapters" | head -1)
+uid=$(sqlite3 "$out/server.db" "select uid from users where phone = '$phone'")
+[ -n "$uid" ] || { echo "the user was not made"; exit 1; }
+sqlite3 "$out/server.db" "insert or replace into class_records values ($uid, 1001, 1, 1, '$chapters', 0)"
+
+k=UI/DefaultCanvas/CKCZ
+c=$k/Content
+list=UI/DefaultCanvas/ClassStudy
+stop_after=$(python3 -c "print(round(0.5 + $speech_seconds + 0.6, 2))")
+cat <<SCRIPT | run study --microphone "$out/speech.raw"
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for $hall/HallRoot/Top/classbtn1 visible 60
+wait 3
+tap $hall/HallRoot/Top/classbtn1
+wait 2
+tap $item/AniRoot/skroot/root/story_pic/ClassBtn
+wait-log 下载完成，更新状态 60
+wait 0.5
+tap $item/AniRoot/skroot/root/story_pic/ClassBtn
+wait-for $list/Layout1 visible 30
+wait 1
+tap $list/Layout1/Class_$position
+wait-for $k/Start visible 30
+screenshot $out/01-start-part.png
+wait-for $c visible 30
+wait 0.5
+expect-text $c/TitleName 诵读经典
+expect-prop $c/Question1 active true
+expect-prop $c/Question4 active false
+expect-prop $c/Record active false
+screenshot $out/02-text-step.png
+wait-for $c/Record visible 30
+wait-for $c/QuesBtn visible 30
+tap $c/Record
+wait 0.5
+expect-prop $c/Stop active true
+screenshot $out/03-recording.png
+wait $stop_after
+tap $c/Stop
+wait-log 停止录音 5
+wait-log Saving audio clip at: 5
+wait-log try to load path at: 5
+wait 0.3
+expect-prop $c/PlayRecord active true
+wait-for $c/PlayRecord/VoiceBtn visible 30
+wait 0.5
+screenshot $out/04-recorded-step.png
+tap $k/Forward
+expect-text $c/TitleName 看图说话
+wait-for $c/Video visible 60
+wait-log 第一帧加载结束 30
+wait 0.1
+screenshot $out/05-video-first-frame.png
+wait 1.5
+screenshot $out/06-video-middle.png
+wait-log 播放结束 30
+wait-for $c/Record visible 30
+wait-for $c/PlayAgain visible 30
+screenshot $out/07-after-the-video.png
+quit
+SCRIPT
+
+log=$out/study.log
+grep -q "temppath:" "$log" || { echo "no video file was written"; exit 1; }
+rec=$(sed -n 's/.*Saving audio clip at: \(.*\)$/\1/p' "$log" | head -1)
+[ -f "$rec" ] || { echo "the recording $rec was not saved"; exit 1; }
+cp "$rec" "$out/recording.wav"
+[ "$(soxi -c "$rec")" = 1 ] && [ "$(soxi -r "$rec")" = 44100 ] && [ "$(soxi -b "$rec")" = 16 ] ||
+  { echo "the recording is not 16-bit mono at 44100 Hz"; soxi "$rec"; exit 1; }
+probe=$(ffprobe -v error -show_entries stream=codec_name,channels,sample_rate -of csv=p=0 "$rec")
+[ "$probe" = "pcm_s16le,44100,1" ] || { echo "ffprobe reads the recording as $probe"; exit 1; }
+# Its length: the speech and 0.1 s on each side (the front found with the default gain of 5).
+python3 - "$out/speech.raw" "$rec" "$out/study.mixed.raw" <<'PY'
+import array, math, subprocess, sys
+raw, rec, mixed = sys.argv[1:]
+x = array.array("f"); x.frombytes(open(raw, "rb").read())
+first = next(i for i, v in enumerate(x) if abs(v * 5) > 0.01)
+last = next(i for i in range(len(x) - 1, 0, -1) if abs(x[i]) > 0.01)
+want = (last - first) / 44100 + 0.2
+got = float(subprocess.run(["soxi", "-D", rec], capture_output=True, text=True).stdout)
+print(f"recording {got:.3f} s, speech and margins {want:.3f} s")
+if abs(got - want) > 0.2:
+    sys.exit("the recording's length is off")
+# The playback is heard: the recording's loudness curve (10 ms windows) is found in the mixed
+# output of the disk driver (16-bit stereo).
+def env(samples, step):
+    return [math.sqrt(sum(s * s for s in samples[i:i + step]) / step)
+            for i in range(0, len(samples) - step + 1, step)]
+r = array.array("h"); r.frombytes(open(rec, "rb").read()[44:])
+m = array.array("h"); m.frombytes(open(mixed, "rb").read())
+mono = [(m[i] + m[i + 1]) / 2 for i in range(0, len(m) - 1, 2)]
+a, b = env(mono, 441), env(r, 441)
+nb = math.sqrt(sum(v * v for v in b))
+best = 0.0
+for off in range(0, len(a) - len(b) + 1):
+    w = a[off:off + len(b)]
+    na = math.sqrt(sum(v * v for v in w))
+    if na > 0:
+        best = max(best, sum(p * q for p, q in zip(w, b)) / (na * nb))
+print(f"best match of the recording in the mixed output: {best:.3f}")
+if best < 0.9:
+    sys.exit("the recording is not heard in the mixed output")
+PY
+# The start sound came before the reading; the title voice was not played (not the first step).
+grep -q '3005' "$log" || { echo "no start sound"; exit 1; }
+if grep -q 'c_erge' "$log"; then echo "the title voice played on a later step"; exit 1; fi
+echo "read-aloud run passed; screenshots in $out"

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the read-aloud chapters (kind 5, chapter "X_4" of every sample class: its container,
+its steps "X_4_data", its pictures and narration) and the kind's shared sounds ("3005", the
+title voice "c_erge" and the tip clip "c_tip_record") into content/course/. Class 1001's
+chapter is the full sample: a nursery rhyme (type 6, with its title voice), a text (type 3), a
+picture to talk about that moves on by itself (type 21) and a text with a short model video
+(made from a picture and its narration by the content build).
+
+    python3 tools/art/make_ckcz_content.py content/course
+"""
+import json
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from make_study_art import DAY, DUSK, FROST, MOON, NIGHT, SUN, picture  # noqa: E402
+
+ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
+TIP = "c_tip_record"
+
+
+def write(path, doc):
+    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
+
+
+def say(path, words, speed=140):
+    write(path, {"text": words, "voice": "cmn", "speed": speed})
+
+
+def ref(address, kind):
+    return {"address": address, "type": kind}
+
+
+# Per class: the steps as (type, text, picture or None for the chapter's own "X_4_pic",
+# the picture's scene, the reading, tips, video narration).
+BOAT = [("bar", (240, 230, 160), 0.5, 0.4, 0.25), ("disc", (250, 250, 220), 0.2, 0.2, 0.02),
+        ("disc", (250, 250, 220), 0.8, 0.15, 0.02)]
+WINDOW = [("box", (90, 70, 60), 0.5, 0.5, 0.3), ("box", (40, 50, 100), 0.5, 0.5, 0.22),
+          ("moon", MOON, 0.55, 0.4, 0.08), ("bar", FROST, 0.5, 0.92, 0.45)]
+CLASSES = {
+    1001: [
+        (6, "弯弯的月儿小小的船，\n小小的船儿两头尖。", "boat", NIGHT, BOAT,
+         "弯弯的月儿小小的船，小小的船儿两头尖。", True, None),
+        (3, "床前明月光，疑是地上霜。\n举头望明月，低头思故乡。", None, None, None, None, True, None),
+        (21, "月光照在窗前，地上白白的，像铺了一层霜。", "window", NIGHT, WINDOW,
+         "月光照在窗前，地上白白的，像铺了一层霜。", False, None),
+        (8, "举头望明月，\n低头思故乡。", "moon", NIGHT, [("moon", MOON, 0.5, 0.35, 0.2)],
+         "举头望明月，低头思故乡。", True, "抬起头来，看一看天上的明月。"),
+    ],
+    1002: [
+        (7, "春眠不觉晓，处处闻啼鸟。\n夜来风雨声，花落知多少。", None, None, None, None, True, None),
+        (2, "看一看，图上的花儿怎么了？", "flowers", DAY,
+         [("disc", (230, 90, 140), 0.3, 0.8, 0.05), ("disc", (230, 90, 140), 0.6, 0.85, 0.05),
+          ("disc", SUN, 0.8, 0.2, 0.1)], "看一看，图上的花儿怎么了？", True, None),
+    ],
+    1003: [
+        (6, "鹅，鹅，鹅，曲项向天歌。\n白毛浮绿水，红掌拨清波。", None, None, None, None, True, None),
+        (21, "白白的大鹅在绿绿的水里游。", "goose", DAY,
+         [("bar", (60, 140, 120), 0.5, 0.8, 0.5), ("disc", (250, 250, 250), 0.5, 0.65, 0.12)],
+         "白白的大鹅在绿绿的水里游。", False, None),
+    ],
+    1004: [
+        (3, "人之初，性本善。\n性相近，习相远。", None, None, None, None, True, None),
+        (10, "苟不教，性乃迁。", "study", DUSK, [("box", (170, 120, 90), 0.5, 0.62, 0.18)],
+         "苟不教，性乃迁。", True, None),
+    ],
+    1005: [
+        (3, "弟子规，圣人训。\n首孝悌，次谨信。", None, None, None, None, True, None),
+        (4, "孝悌忠信", "idiom", DUSK, [("box", (200, 90, 60), 0.5, 0.6, 0.2)],
+         "孝悌忠信", True, None),
+    ],
+    1006: [
+        (3, "天地玄黄，宇宙洪荒。\n日月盈昃，辰宿列张。", None, None, None, None, True, None),
+        (11, "日月盈昃", "sky", NIGHT,
+         [("moon", MOON, 0.3, 0.3, 0.1), ("disc", SUN, 0.75, 0.35, 0.1)], "日月盈昃", True, None),
+    ],
+}
+
+for cid, steps in CLASSES.items():
+    folder = ROOT / f"class_{cid}"
+    p = f"{cid}_4_"
+    data, sprites, voices, videos = [], [p + "pic"], [p + "voice"], []
+    for i, (kind, text, pic, sky, shapes, reading, tips, video) in enumerate(steps, 1):
+        if pic:
+            picture(folder / f"{p}{pic}.png", 640, 360, sky, shapes)
+            sprites.append(p + pic)
+        voice = p + "voice"
+        if reading:
+            voice = f"{p}s{i}_voice"
+            say(folder / f"{voice}.say.json", reading)
+            voices.append(voice)
+        step = {"Index": i, "Pic": p + pic if pic else p + "pic", "Type": kind, "Content": text,
+                "Video": "", "Voice": voice, "CommonVoiceTip": TIP if tips else ""}
+        if video:
+            say(folder / f"{p}video_voice.say.json", video)
+            write(folder / f"{p}video.video.json",
+                  {"picture": p + pic, "narration": p + "video_voice", "codec": "h264"})
+            voices.append(p + "video_voice")
+            videos.append(p + "video")
+            step["Video"] = p + "video"
+        data.append(step)
+    write(folder / f"{p}data.json", data)
+    write(folder / f"{cid}_4.data.json", {"class": "ClassResContainer", "fields": {
+        "Ch_Type": 5,
+        "Ch_JsonData": ref(p + "data", "text"),
+        "CH_PNGSprites": [ref(s, "sprite") for s in sprites],
+        "CH_AudioResList": [ref(v, "audio") for v in voices] + [ref(TIP, "audio")],
+        "CH_Srts": [],
+        "CH_Videos": [ref(v, "text") for v in videos],
+        "Others": []}})
+
+SOUNDS = ROOT / "sounds"
+for name, words in {"3005": "朗读时间到了，听一听，读一读，再录下你的声音。",
+                    "c_erge": "读儿歌。",
+                    TIP: "轮到你了，点一点话筒，大声读一读吧。"}.items():
+    say(SOUNDS / f"{name}.say.json", words, 160)

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes the read-aloud kind's panel template "CKCZ" into content/course/ui/: the start, content
+and end parts; under "Content" the step picture, the video display with its two buttons, the
+title, the two text boxes, the replay, record and stop controls and the recording's voice button;
+the back, forward and return buttons. Sprites come from the atlas "StudyArt"
+(tools/art/make_study_art.py).
+
+    python3 tools/art/make_ckcz_templates.py content/course/ui
+"""
+import json
+import sys
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
+ART = "StudyArt:StudyArt_"
+
+
+def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None):
+    r = {"pos": list(pos), "size": list(size)}
+    if amin is not None:
+        r["anchorMin"] = list(amin)
+        r["anchorMax"] = list(amax)
+    n = {"name": name}
+    if not active:
+        n["active"] = False
+    n["rect"] = r
+    if comps:
+        n["components"] = list(comps)
+    if children:
+        n["children"] = list(children)
+    return n
+
+
+def fill(name, comps=(), children=(), active=True):
+    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
+
+
+def img(sprite=None, color=None, ray=True):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    if not ray:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(t, size=40, color="#5b3a1eff", align="Center", rich=False):
+    c = {"type": "Text", "text": t, "fontSize": size, "alignment": align,
+         "verticalAlignment": "Middle", "color": color, "raycastTarget": False, "wrap": True}
+    if rich:
+        c["richText"] = True
+    return c
+
+
+BTN = {"type": "Button"}
+
+
+def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff",
+           active=True):
+    return node(name, pos, size, [img(ART + sprite), BTN],
+                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax,
+                active=active)
+
+
+PIC = ((-450, -20), (800, 600))
+start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
+    node("Title", (0, 80), (1200, 200), [text("朗读时间", 120, "#8a4b1fff")]),
+    node("Sub", (0, -80), (1200, 100), [text("听一听，读一读，录一录", 52, "#5b3a1eff")]),
+])
+content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
+    node("TitleBar", (0, 430), (700, 120), [img(ART + "card", ray=False)]),
+    node("TitleName", (0, 430), (660, 110), [text("", 60, "#8a4b1fff", rich=True)]),
+    node("Frame", PIC[0], (PIC[1][0] + 30, PIC[1][1] + 30), [img(ART + "card", ray=False)]),
+    node("Pic", *PIC, [img(None, "#ffffffff", ray=False)]),
+    node("Video", *PIC, [{"type": "VideoDisplay", "color": "#ffffff00", "raycastTarget": False}],
+         active=False),
+    button("PlayVideo", PIC[0], (200, 200), "round", "播放", 44, active=False),
+    button("PlayAgain", (PIC[0][0], PIC[0][1] - 360), (300, 100), "tab_on", "再看一遍", 40,
+           ccolor="#ffffffff", active=False),
+    node("TextCard", (450, 60), (860, 640), [img(ART + "card", ray=False)]),
+    node("Question1", (450, 60), (780, 580), [text("", 52, "#5b3a1eff", "Center", rich=True)],
+         active=False),
+    node("Question4", (450, 60), (780, 580), [text("", 96, "#8a4b1fff", "Center", rich=True)],
+         active=False),
+    button("QuesBtn", (150, -370), (150, 150), "speaker", "", active=False),
+    button("Record", (450, -370), (200, 200), "round", "录音", 48, active=False),
+    node("Stop", (450, -370), (220, 200), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
+                                            "animation": "play", "loop": True,
+                                            "raycastTarget": True}], [
+        node("Label", (0, -125), (300, 60), [text("点我停止录音", 36, "#c0392bff")])], active=False),
+    node("PlayRecord", (750, -370), (150, 130), [], [
+        node("VoiceBtn", (0, 0), (130, 110), [img(ART + "speaker"), BTN]),
+        node("VoiceAni", (0, 0), (150, 130), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
+                                               "animation": "stop", "loop": True}]),
+        node("Label", (0, -95), (300, 60), [text("听我的录音", 32, "#5b3a1eff")]),
+    ], active=False),
+])
+end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
+    node("Title", (0, 330), (1200, 140), [text("读得真好！", 96, "#8a4b1fff")]),
+    node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
+                                         "animation": "star3", "loop": False}]),
+    node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff", rich=True)]),
+])
+ckcz = fill("CKCZ", [img(None, "#fdf6e6ff")], [
+    start, content, end,
+    button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
+    button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
+    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+])
+
+with open(f"{OUT}/CKCZ.template.json", "w") as f:
+    json.dump(ckcz, f, ensure_ascii=False, indent=1)
+    f.write("\n")
