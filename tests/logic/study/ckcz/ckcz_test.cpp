@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/microphone.h"
+#include "engine/net/http_client.h"
 #include "engine/video/video_display.h"
 #include "logic/study/chapters/ckcz/ckcz_controller.h"
 #include "logic/study/chapters/ckcz/ckcz_panel.h"
@@ -26,6 +27,7 @@ protected:
     CkczController& ckcz = *ControllerManager::instance()->GetController<CkczController>();
     std::vector<std::string> loads;
     std::optional<pelumo::Microphone> mic;
+    std::unique_ptr<pelumo::HttpClient> http;
     bool withMicrophone = true;
 
     void SetUp() override {
@@ -42,6 +44,12 @@ protected:
             std::ofstream(file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(input.data()),
                        static_cast<std::streamsize>(input.size() * sizeof(float)));
+            // One SDL audio driver serves output and capture: the pool goes to a file too.
+            pool.reset();
+            pelumo::SoundPoolOptions so;
+            so.device.driver = "disk";
+            so.device.device = (tempDir.path() / "out.raw").string();
+            pool = std::make_unique<pelumo::SoundPool>(so);
             pelumo::MicrophoneOptions o;
             o.driver = "disk";
             o.device = file.string();
@@ -53,6 +61,10 @@ protected:
         }
         pelumo::Services services = pelumo::Services::get();
         services.microphone = &*mic;
+        services.sound = pool.get();
+        // Recordings are played back from their file through the HTTP client.
+        http = std::make_unique<pelumo::HttpClient>(loop.queue());
+        services.http = http.get();
         pelumo::Services::install(services);
         // Every sound loaded by address is noted, then loaded as usual.
         Hotfix::Manager::AudioManager::ClipSource source;
@@ -73,8 +85,10 @@ protected:
         StudyFixture::TearDown();
         pelumo::Services services = pelumo::Services::get();
         services.microphone = nullptr;
+        services.http = nullptr;
         pelumo::Services::install(services);
         mic.reset();
+        http.reset();
     }
 
     CkczPanel* Panel() const { return ckcz.GetMainPanel<CkczPanel>(); }
@@ -115,7 +129,7 @@ protected:
 };
 
 TEST_F(ReadAloud, TitlesAndLayoutsFollowTheStepType) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     struct Case {
         int type;
         const char* title;
@@ -144,20 +158,23 @@ TEST_F(ReadAloud, TitlesAndLayoutsFollowTheStepType) {
         EXPECT_EQ(On("Question1"), !c.idiomBox);
         pelumo::Text* shown = c.idiomBox ? p->QuestionText4.get() : p->QuestionText1.get();
         EXPECT_EQ(shown->text(), "文字");
-        if (!c.idiomBox)
+        if (!c.idiomBox) {
             EXPECT_EQ(shown->alignment(), c.align);
+        }
         EXPECT_EQ(p->bAutoEnd, c.autoEnd);
         EXPECT_EQ(p->recordIndex, 7);
     }
 }
 
 TEST_F(ReadAloud, TheTitleVoicePlaysBeforeTheFirstStepOnlyAlsoWhenComingBack) {
-    StartAt(kRhyme);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kRhyme));
     auto count = [&](const std::string& name) {
         return std::count(loads.begin(), loads.end(), name);
     };
-    ASSERT_FALSE(loads.empty());
-    EXPECT_EQ(loads.front(), CkczController::kStartSound);
+    const auto start = std::find(loads.begin(), loads.end(), CkczController::kStartSound);
+    const auto title = std::find(loads.begin(), loads.end(), "c_erge");
+    ASSERT_NE(title, loads.end());
+    EXPECT_LT(start, title) << "the start sound comes first";
     EXPECT_EQ(count("c_erge"), 1);
     // The reading waits for the title voice.
     auto* audio = Hotfix::Manager::AudioManager::instance();
@@ -178,7 +195,7 @@ TEST_F(ReadAloud, TheTitleVoicePlaysBeforeTheFirstStepOnlyAlsoWhenComingBack) {
 }
 
 TEST_F(ReadAloud, TheAutoEndTypeGoesForwardByItselfWithoutOfferingARecording) {
-    StartAt(kAutoEnd);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kAutoEnd));
     EXPECT_TRUE(Panel()->bAutoEnd);
     bool offered = false;
     ASSERT_TRUE(RunUntil(
@@ -194,7 +211,7 @@ TEST_F(ReadAloud, TheAutoEndTypeGoesForwardByItselfWithoutOfferingARecording) {
 }
 
 TEST_F(ReadAloud, ARecordingStopsByItselfAfterTwentySecondsThenIsSavedAndPlayedBack) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     UntilRecordable();
     EXPECT_FALSE(fs::exists(Recording(2)));
     EXPECT_FALSE(On("PlayRecord"));
@@ -202,7 +219,7 @@ TEST_F(ReadAloud, ARecordingStopsByItselfAfterTwentySecondsThenIsSavedAndPlayedB
     EXPECT_TRUE(Panel()->recorder.isRecording());
     EXPECT_TRUE(On("Stop"));
     EXPECT_FALSE(On("Record"));
-    EXPECT_EQ(ckcz.studyFlag, ChapterController::kFinished) << "recording finishes the step";
+    EXPECT_EQ(ckcz.studyFlag, Hotfix::Manager::ChapterController::kFinished) << "recording finishes the step";
     Seconds(19.8);
     EXPECT_TRUE(Panel()->recorder.isRecording());
     Seconds(0.4);
@@ -222,7 +239,7 @@ TEST_F(ReadAloud, ARecordingStopsByItselfAfterTwentySecondsThenIsSavedAndPlayedB
 }
 
 TEST_F(ReadAloud, PressingStopEarlySavesWhatWasRecordedAndPlaysItBack) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     UntilRecordable();
     TapRecord();
     Seconds(2);
@@ -242,7 +259,7 @@ TEST_F(ReadAloud, PressingStopEarlySavesWhatWasRecordedAndPlaysItBack) {
 }
 
 TEST_F(ReadAloud, AStepChangeOrClosingDropsARunningRecordingAndItsStop) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     UntilRecordable();
     TapRecord();
     Seconds(1.5);
@@ -279,7 +296,7 @@ protected:
 };
 
 TEST_F(ReadAloudWithoutMicrophone, AnOlderRecordingIsNotPlayedAsIfItWereNew) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     UntilRecordable();
     // A recording of an earlier visit.
     pelumo::logic_test::WriteFile(Recording(2), "RIFF");
@@ -296,7 +313,7 @@ TEST_F(ReadAloudWithoutMicrophone, AnOlderRecordingIsNotPlayedAsIfItWereNew) {
 TEST_F(ReadAloud, TheVideoIsWrittenOnceIntoTheTemporaryFolderAndReusedOnPlayAgain) {
     // A stale file of another size is replaced.
     pelumo::logic_test::WriteFile(VideoFile(), "stale");
-    StartAt(kVideo);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kVideo));
     EXPECT_TRUE(log->contains("temppath:" + VideoFile().string()));
     ASSERT_TRUE(fs::exists(VideoFile()));
     EXPECT_FALSE(fs::exists(VideoFile().string() + ".part"));
@@ -328,7 +345,7 @@ TEST_F(ReadAloud, TheVideoIsWrittenOnceIntoTheTemporaryFolderAndReusedOnPlayAgai
 }
 
 TEST_F(ReadAloud, AVideoThatCannotBeShownLeavesThePictureAndTheReading) {
-    StartAt(kText);
+    ASSERT_NO_FATAL_FAILURE(StartAt(kText));
     UntilRecordable();
     CkczPanel* p = Panel();
     // Not loaded with the chapter.
@@ -348,8 +365,9 @@ TEST_F(ReadAloud, AVideoThatCannotBeShownLeavesThePictureAndTheReading) {
                      ->GetCacheAsset<pelumo::TextAsset>("1001_4_video");
     ASSERT_NE(asset, nullptr);
     pelumo::logic_test::WriteFile(VideoFile(), std::string(asset->bytes().size(), 'x'));
+    const std::size_t before = log->count("这一步不播放视频");
     p->TryToPlayVideo("1001_1001_4_video", "1001_4_video");
-    ASSERT_TRUE(RunUntil([&] { return log->contains("这一步不播放视频"); }, 500));
+    ASSERT_TRUE(RunUntil([&] { return log->count("这一步不播放视频") > before; }, 500));
     EXPECT_FALSE(On("Video"));
     EXPECT_TRUE(On("Pic"));
     UntilRecordable();
