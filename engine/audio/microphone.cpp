@@ -79,6 +79,7 @@ bool Microphone::start(double seconds, bool loop) {
 void Microphone::stop() {
     if (device_ == 0)
         return;
+    hold(false);  // closing waits for the capture thread, which a hold would block
     SDL_CloseAudioDevice(device_);
     device_ = 0;
 }
@@ -97,7 +98,7 @@ void Microphone::update(double dt) {
     // Wait for the device to catch up with the clock, within bounds.
     const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(options_.max_wait * 1000.0);
     while (SDL_GetQueuedAudioSize(device_) / kBytes < due && SDL_GetTicks64() < until) {
-        SDL_PauseAudioDevice(device_, 0);
+        hold(false);
         SDL_Delay(1);
     }
     const std::size_t ready = SDL_GetQueuedAudioSize(device_) / kBytes;
@@ -107,9 +108,20 @@ void Microphone::update(double dt) {
         std::vector<float> gap(due - ready, 0.0f);
         write(gap.data(), gap.size());
     }
-    // Keep the read-ahead bounded.
+    // Keep the read-ahead bounded. Pausing a capture device drops what it has just read, so the
+    // capture thread is held at the device's lock instead, with its last buffer kept.
     const double ahead = static_cast<double>(SDL_GetQueuedAudioSize(device_) / kBytes);
-    SDL_PauseAudioDevice(device_, ahead > kReadAhead * options_.frequency ? 1 : 0);
+    hold(ahead > kReadAhead * options_.frequency);
+}
+
+void Microphone::hold(bool on) {
+    if (on == held_ || device_ == 0)
+        return;
+    if (on)
+        SDL_LockAudioDevice(device_);
+    else
+        SDL_UnlockAudioDevice(device_);
+    held_ = on;
 }
 
 void Microphone::take(std::size_t count) {

@@ -78,6 +78,9 @@ private:
     std::vector<float> clip_;
     std::size_t position_ = 0;
     std::uint64_t captured_ = 0;
+    // Holds (or lets go of) the capture thread at the device's lock, main thread only.
+    void hold(bool on);
+    bool held_ = false;
     double owed_ = 0.0;  // simulated clock: samples due but not yet taken (fraction kept)
     std::vector<float> buffer_;
 };

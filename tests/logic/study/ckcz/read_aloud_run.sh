@@ -91,7 +91,7 @@ position=$(echo "$chapters" | tail -1)
 chapters=$(echo "$chapters" | head -1)
 uid=$(sqlite3 "$out/server.db" "select uid from users where phone = '$phone'")
 [ -n "$uid" ] || { echo "the user was not made"; exit 1; }
-sqlite3 "$out/server.db" "insert or replace into class_records values ($uid, 1001, 1, 1, '$chapters', 0)"
+sqlite3 "$out/server.db" "insert or replace into class_records values ($uid, 1001, 2, 1, '$chapters', 0)"
 
 k=UI/DefaultCanvas/CKCZ
 c=$k/Content
