@@ -5,14 +5,13 @@
 
 #include "engine/assets/asset_types.h"
 #include "engine/core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/runtime/services.h"
 #include "engine/video/video_display.h"
 #include "logic/assets/dynamic_source_manager.h"
 #include "logic/core/controller_manager.h"
 #include "logic/core/time_manager.h"
 #include "logic/media/audio_manager.h"
 #include "logic/media/sav_wav.h"
+#include "logic/media/video_link.h"
 #include "logic/study/class_launch.h"
 #include "logic/ui/tutorial_panel.h"
 #include "logic/ui/ui_helper.h"
@@ -182,7 +181,6 @@ void CkczPanel::UpdateContent(const std::string& picPath, int type, const std::s
     StopVideo();
     SetVideoActive(false);
     vplayLock = false;
-    m_videoFailed = false;
     vCacheP01.clear();
     vCacheP02.clear();
     Activate(playAgainBtn, false);
@@ -247,51 +245,16 @@ void CkczPanel::SetPlayBtnActive(bool active) {
 
 // --- video
 
-fs::path CkczPanel::VideoFolder() const {
-    if (!m_videoFolder.empty())
-        return m_videoFolder;
-    pelumo::Platform* platform = pelumo::Services::get().platform;
-    return platform ? platform->device().cache_folder() : fs::path();
-}
-
 void CkczPanel::SetVideoActive(bool active) {
     if (pelumo::VideoDisplay* display = displayUI.get())
         display->object().set_active(active);
 }
 
 bool CkczPanel::EnsureVideoFile(const fs::path& path, const std::string& resPath) {
-    auto asset =
-        Manager::DynamicSourceManager::instance()->GetCacheAsset<pelumo::TextAsset>(resPath);
-    if (!asset) {
-        Log::warn("视频资源没有加载：" + resPath + "，只显示图片和朗读");
-        return false;
-    }
-    const auto bytes = asset->bytes();
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bytes.size() && !ec)
+    if (Manager::VideoFileCurrent(path, resPath))
         return true;
-    // A stale or partial file is replaced; the new one appears under its name only when whole.
-    fs::create_directories(path.parent_path(), ec);
-    fs::path part = path;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(part, ec);
-            Log::error("视频文件写入失败：" + path.string());
-            return false;
-        }
-    }
-    fs::rename(part, path, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        Log::error("视频文件写入失败：" + path.string());
+    if (!Manager::WriteVideoFile(path, resPath))
         return false;
-    }
     Log::info("视频文件已写入：" + path.string());
     return true;
 }
@@ -302,40 +265,29 @@ void CkczPanel::TryToPlayVideo(const std::string& vname, const std::string& resP
     vCacheP01 = vname;
     vCacheP02 = resPath;
     vplayLock = true;
-    m_videoFailed = false;
     Activate(RecordBtn, false);
     Activate(playAgainBtn, false);
 
-    curMediaPlayer = Audio()->GetMediaPlayer();
+    auto self = SelfRef(this);
+    curMediaPlayer = m_link.Attach([self](pelumo::VideoPlayer& player, pelumo::VideoEvent event) {
+        if (CkczPanel* p = self.get())
+            p->OnVideoEvent(player, event);
+    });
     if (pelumo::VideoDisplay* display = displayUI.get())
         display->set_player(curMediaPlayer);
-    if (curMediaPlayer && m_videoListener == 0) {
-        auto self = SelfRef(this);
-        m_videoListener = curMediaPlayer->add_listener(
-            [self](pelumo::VideoPlayer& player, pelumo::VideoEvent event) {
-                if (CkczPanel* p = self.get())
-                    p->OnVideoEvent(player, event);
-            });
-    }
-    if (!Tool::IsSafeFileName(vname)) {
-        Log::error("refused the video file name \"" + vname + "\"");
-        GoOnWithoutVideo("bad name");
+    const std::optional<fs::path> path = Manager::VideoCachePath(vname);
+    if (path)
+        Log::info("temppath:" + path->string());
+    if (!path || !curMediaPlayer || !EnsureVideoFile(*path, resPath)) {
+        GoOnWithoutVideo(path ? "视频文件没有准备好" : "视频文件名不对");
         return;
     }
-    const fs::path folder = VideoFolder();
-    const fs::path path = folder / vname;
-    Log::info("temppath:" + path.string());
-    if (folder.empty() || !curMediaPlayer || !EnsureVideoFile(path, resPath)) {
-        GoOnWithoutVideo("no file");
-        return;
-    }
-    m_videoPath = path.string();
+    m_videoPath = path->string();
     curMediaPlayer->open(m_videoPath, false);
 }
 
 void CkczPanel::GoOnWithoutVideo(const std::string& why) {
     Log::warn("这一步不播放视频（" + why + "）：" + vCacheP01);
-    m_videoFailed = true;
     vplayLock = false;
     StopVideo();
     SetVideoActive(false);
@@ -425,9 +377,7 @@ void CkczPanel::StopVideo() {
 }
 
 void CkczPanel::DetachVideoListener() {
-    if (curMediaPlayer && m_videoListener != 0)
-        curMediaPlayer->remove_listener(m_videoListener);
-    m_videoListener = 0;
+    m_link.Detach();
 }
 
 // --- hint hand

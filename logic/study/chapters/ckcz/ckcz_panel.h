@@ -24,6 +24,7 @@
 #include "logic/media/audio_recorder.h"
 #include "logic/media/spine_voice_btn_view.h"
 #include "logic/media/trigger_view.h"
+#include "logic/media/video_link.h"
 #include "logic/study/chapter_panel.h"
 
 namespace pelumo {
@@ -67,9 +68,6 @@ public:
     void OnFinishRecording(const Tool::AudioRecorder::Clip& clip);
     void OnPlaySaveRecord();
 
-    // Where videos are written (the platform's temporary cache folder unless set).
-    void SetVideoFolder(std::filesystem::path folder) { m_videoFolder = std::move(folder); }
-    std::filesystem::path VideoFolder() const;
     bool AutoStopPending() const { return cacheKey >= 0; }
 
     pelumo::Ref<pelumo::VideoDisplay> displayUI;
@@ -97,8 +95,8 @@ public:
     int cacheKey = -1;
 
 private:
-    // Writes the cached video asset `resPath` to `path` unless a file of its size is there;
-    // false (logged) when the asset is not cached or the write failed.
+    // Writes the cached video asset `resPath` to `path` unless the file there is current; false
+    // (logged) when there is neither, or the write failed.
     bool EnsureVideoFile(const std::filesystem::path& path, const std::string& resPath);
     // The step goes on without its video: the picture, then the reading and the invitation.
     void GoOnWithoutVideo(const std::string& why);
@@ -111,10 +109,9 @@ private:
     static void StopHintHand();
     void Teardown();
 
-    pelumo::VideoPlayer::ListenerId m_videoListener = 0;
-    std::filesystem::path m_videoFolder;
+    // This panel's own listener on the shared player.
+    Manager::VideoPlayerLink m_link;
     std::string m_videoPath;  // the file this panel opened in the player
-    bool m_videoFailed = false;
     bool m_tornDown = false;
 };
 

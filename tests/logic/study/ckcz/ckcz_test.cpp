@@ -350,14 +350,14 @@ TEST_F(ReadAloud, AVideoThatCannotBeShownLeavesThePictureAndTheReading) {
     CkczPanel* p = Panel();
     // Not loaded with the chapter.
     p->TryToPlayVideo("1001_missing", "missing");
-    EXPECT_TRUE(log->contains("视频资源没有加载：missing"));
+    EXPECT_TRUE(log->contains("没有视频资源：missing"));
     EXPECT_FALSE(On("Video"));
     EXPECT_TRUE(On("Pic"));
     EXPECT_FALSE(p->vplayLock);
     UntilRecordable();
     // A name that would leave the folder.
     p->TryToPlayVideo("../escape", "1001_4_video");
-    EXPECT_TRUE(log->contains("refused the video file name"));
+    EXPECT_TRUE(log->contains("视频文件名不对：../escape"));
     EXPECT_FALSE(fs::exists(tempDir.path() / "escape"));
     UntilRecordable();
     // A corrupt file of the right size: the player reports it and the step goes on.

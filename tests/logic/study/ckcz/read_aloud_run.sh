@@ -14,7 +14,8 @@ rm -rf "$out"; mkdir -p "$out"
 "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
   --web server/web --dev-codes --records-cache 0 >"$out/server.out" 2>"$out/server.log" &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
+# The raw sound files are large: they go whatever the outcome.
+trap 'kill $server 2>/dev/null || true; rm -f "$out"/*.raw' EXIT
 port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
