@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the read-aloud chapters (kind 5, chapter "X_4" of every sample class: its container,
 its steps "X_4_data", its pictures and narration) and the kind's shared sounds ("3005", the
-title voice "c_erge" and the tip clip "c_tip_record") into content/course/. Class 1001's
+title voice "c_erge") into content/course/. Each chapter has its own copy of the tip clip
+inviting the child to record ("X_4_tip"), so a class downloads as its own bundle alone. Class 1001's
 chapter is the full sample: a nursery rhyme (type 6, with its title voice), a text (type 3), a
 picture to talk about that moves on by itself (type 21) and a text with a short model video
 (made from a picture and its narration by the content build).
@@ -16,7 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from make_study_art import DAY, DUSK, FROST, MOON, NIGHT, SUN, picture  # noqa: E402
 
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
-TIP = "c_tip_record"
+TIP_WORDS = "轮到你了，点一点话筒，大声读一读吧。"
 
 
 def write(path, doc):
@@ -80,6 +81,8 @@ for cid, steps in CLASSES.items():
     folder = ROOT / f"class_{cid}"
     p = f"{cid}_4_"
     data, sprites, voices, videos = [], [p + "pic"], [p + "voice"], []
+    tip = p + "tip"
+    say(folder / f"{tip}.say.json", TIP_WORDS, 160)
     for i, (kind, text, pic, sky, shapes, reading, tips, video) in enumerate(steps, 1):
         if pic:
             picture(folder / f"{p}{pic}.png", 640, 360, sky, shapes)
@@ -90,7 +93,7 @@ for cid, steps in CLASSES.items():
             say(folder / f"{voice}.say.json", reading)
             voices.append(voice)
         step = {"Index": i, "Pic": p + pic if pic else p + "pic", "Type": kind, "Content": text,
-                "Video": "", "Voice": voice, "CommonVoiceTip": TIP if tips else ""}
+                "Video": "", "Voice": voice, "CommonVoiceTip": tip if tips else ""}
         if video:
             say(folder / f"{p}video_voice.say.json", video)
             write(folder / f"{p}video.video.json",
@@ -104,13 +107,12 @@ for cid, steps in CLASSES.items():
         "Ch_Type": 5,
         "Ch_JsonData": ref(p + "data", "text"),
         "CH_PNGSprites": [ref(s, "sprite") for s in sprites],
-        "CH_AudioResList": [ref(v, "audio") for v in voices] + [ref(TIP, "audio")],
+        "CH_AudioResList": [ref(v, "audio") for v in voices + [tip]],
         "CH_Srts": [],
         "CH_Videos": [ref(v, "text") for v in videos],
         "Others": []}})
 
 SOUNDS = ROOT / "sounds"
 for name, words in {"3005": "朗读时间到了，听一听，读一读，再录下你的声音。",
-                    "c_erge": "读儿歌。",
-                    TIP: "轮到你了，点一点话筒，大声读一读吧。"}.items():
+                    "c_erge": "读儿歌。"}.items():
     say(SOUNDS / f"{name}.say.json", words, 160)

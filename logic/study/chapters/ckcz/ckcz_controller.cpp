@@ -16,18 +16,30 @@ std::vector<std::string> List(const std::string& field) {
 
 std::string CkczController::GetTilteName(int type) {
     switch (type) {
-        case 1: return "回答问题";
-        case 2: return "看图说话";
-        case 3: return "诵读经典";
-        case 4: return "成语跟读";
-        case 6: return "读儿歌";
-        case 7: return "诗歌朗诵";
-        case 8: return "课文朗读";
-        case 9: return "成语接龙";
-        case 10: return "读一读";
-        case 11: return "日积月累";
-        case 21: return "看图说话";
-        default: return "";
+        case 1:
+            return "回答问题";
+        case 2:
+            return "看图说话";
+        case 3:
+            return "诵读经典";
+        case 4:
+            return "成语跟读";
+        case 6:
+            return "读儿歌";
+        case 7:
+            return "诗歌朗诵";
+        case 8:
+            return "课文朗读";
+        case 9:
+            return "成语接龙";
+        case 10:
+            return "读一读";
+        case 11:
+            return "日积月累";
+        case 21:
+            return "看图说话";
+        default:
+            return "";
     }
 }
 

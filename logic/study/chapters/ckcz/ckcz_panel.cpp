@@ -152,10 +152,10 @@ void CkczPanel::Teardown() {
 void CkczPanel::UpdateContent(const std::string& picPath, int type, const std::string& tName,
                               const std::string& contentStr, int index) {
     if (pelumo::Image* image = bgImg.get()) {
-        auto sprite = picPath.empty()
-                          ? nullptr
-                          : Manager::DynamicSourceManager::instance()
-                                ->GetCacheAsset<pelumo::Sprite>(picPath);
+        auto sprite =
+            picPath.empty()
+                ? nullptr
+                : Manager::DynamicSourceManager::instance()->GetCacheAsset<pelumo::Sprite>(picPath);
         image->set_sprite(sprite, sprite ? picPath : std::string());
         image->object().set_active(true);
     }

@@ -71,8 +71,8 @@ protected:
         source.load = [this](const std::string& path, bool cache,
                              HotCallback<Hotfix::Manager::AudioManager::Clip> done) {
             loads.push_back(path);
-            Hotfix::Manager::DynamicSourceManager::instance()
-                ->AsynGetAsset<pelumo::AudioClip>(path, std::move(done), cache);
+            Hotfix::Manager::DynamicSourceManager::instance()->AsynGetAsset<pelumo::AudioClip>(
+                path, std::move(done), cache);
         };
         Hotfix::Manager::AudioManager::instance()->SetClipSource(source);
     }
@@ -219,7 +219,8 @@ TEST_F(ReadAloud, ARecordingStopsByItselfAfterTwentySecondsThenIsSavedAndPlayedB
     EXPECT_TRUE(Panel()->recorder.isRecording());
     EXPECT_TRUE(On("Stop"));
     EXPECT_FALSE(On("Record"));
-    EXPECT_EQ(ckcz.studyFlag, Hotfix::Manager::ChapterController::kFinished) << "recording finishes the step";
+    EXPECT_EQ(ckcz.studyFlag, Hotfix::Manager::ChapterController::kFinished)
+        << "recording finishes the step";
     Seconds(19.8);
     EXPECT_TRUE(Panel()->recorder.isRecording());
     Seconds(0.4);
@@ -251,8 +252,8 @@ TEST_F(ReadAloud, PressingStopEarlySavesWhatWasRecordedAndPlaysItBack) {
     // About the tone and its margins: 1.2 s of 16-bit mono.
     const auto bytes = fs::file_size(Recording(2));
     EXPECT_NEAR((bytes - 44) / 2.0 / 44100, 1.2, 0.05);
-    ASSERT_TRUE(RunUntil([&] { return !Panel()->playRecordBtn->voiceBtn()->object().active_self(); },
-                         200))
+    ASSERT_TRUE(
+        RunUntil([&] { return !Panel()->playRecordBtn->voiceBtn()->object().active_self(); }, 200))
         << "the voice button plays while the recording is heard";
     Seconds(25);
     EXPECT_EQ(log->count("Saving audio clip at: "), 1u) << "the cancelled stop does not fire";
@@ -361,8 +362,9 @@ TEST_F(ReadAloud, AVideoThatCannotBeShownLeavesThePictureAndTheReading) {
     EXPECT_FALSE(fs::exists(tempDir.path() / "escape"));
     UntilRecordable();
     // A corrupt file of the right size: the player reports it and the step goes on.
-    auto asset = Hotfix::Manager::DynamicSourceManager::instance()
-                     ->GetCacheAsset<pelumo::TextAsset>("1001_4_video");
+    auto asset =
+        Hotfix::Manager::DynamicSourceManager::instance()->GetCacheAsset<pelumo::TextAsset>(
+            "1001_4_video");
     ASSERT_NE(asset, nullptr);
     pelumo::logic_test::WriteFile(VideoFile(), std::string(asset->bytes().size(), 'x'));
     const std::size_t before = log->count("这一步不播放视频");
