@@ -94,13 +94,17 @@ TEST(Visual, EveryTemplateRendersToAPng) {
     const fs::path out_dir = fs::path(PELUMO_BINARY_DIR) / "visual";
     fs::create_directories(out_dir);
     std::ofstream index(out_dir / "index.txt");
+    // One display for every template: each one opened starts another set of the graphics
+    // driver's threads, and with enough of them the leak checker's exit scan crashes.
+    FrameLoop loop{0.02};
+    auto display = Display::open(WindowOptions{.headless = true}, loop, nullptr);
+    ASSERT_NE(display, nullptr);
+    testing::pin_graphics_drivers();
     for (const fs::path& file : content.templates) {
         SCOPED_TRACE(file.string());
-        FrameLoop loop{0.02};
         Scene scene{&loop};
-        auto display = Display::open(WindowOptions{.headless = true}, loop, nullptr);
-        ASSERT_NE(display, nullptr);
-        testing::pin_graphics_drivers();
+        scene.set_screen_size(display->renderer().output_width(),
+                              display->renderer().output_height());
         const auto bytes = read_bytes(file);
         auto tpl = Template::parse(std::as_bytes(std::span(bytes)), file.stem().string(),
                                    [&](const std::string& n) { return content.sprite(n); });
