@@ -13,9 +13,6 @@ import json
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_study_art import DAY, DUSK, FROST, MOON, NIGHT, SUN, picture  # noqa: E402
-
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
 TIP_WORDS = "轮到你了，点一点话筒，大声读一读吧。"
 
@@ -32,48 +29,75 @@ def ref(address, kind):
     return {"address": address, "type": kind}
 
 
-# Per class: the steps as (type, text, picture or None for the chapter's own "X_4_pic",
-# the picture's scene, the reading, tips, video narration).
-BOAT = [("bar", (240, 230, 160), 0.5, 0.4, 0.25), ("disc", (250, 250, 220), 0.2, 0.2, 0.02),
-        ("disc", (250, 250, 220), 0.8, 0.15, 0.02)]
-WINDOW = [("box", (90, 70, 60), 0.5, 0.5, 0.3), ("box", (40, 50, 100), 0.5, 0.5, 0.22),
-          ("moon", MOON, 0.55, 0.4, 0.08), ("bar", FROST, 0.5, 0.92, 0.45)]
+# Per class: the steps as (type, text, picture or None for the chapter's own "X_4_pic", the
+# picture's drawing (docs/content.md, "Drawn pictures"), the reading, tips, video narration).
+def pic(sky, *items):
+    return {"size": [800, 500], "sky": sky, "items": list(items)}
+
+
+NIGHT_STARS = {"shape": "stars", "area": [0, 0, 1, 0.6], "count": 30, "seed": 4}
 CLASSES = {
     1001: [
-        (6, "弯弯的月儿小小的船，\n小小的船儿两头尖。", "boat", NIGHT, BOAT,
+        (6, "弯弯的月儿小小的船，\n小小的船儿两头尖。", "boat",
+         pic("night", NIGHT_STARS,
+             {"shape": "moon", "at": [0.5, 0.38], "size": 0.42, "kind": "crescent"},
+             {"shape": "water", "at": [0, 0.78], "seed": 2}),
          "弯弯的月儿小小的船，小小的船儿两头尖。", True, None),
-        (3, "床前明月光，疑是地上霜。\n举头望明月，低头思故乡。", None, None, None, None, True, None),
-        (21, "月光照在窗前，地上白白的，像铺了一层霜。", "window", NIGHT, WINDOW,
+        (3, "床前明月光，疑是地上霜。\n举头望明月，低头思故乡。", None, None, None, True, None),
+        (21, "月光照在窗前，地上白白的，像铺了一层霜。", "window",
+         pic("night", NIGHT_STARS, {"shape": "moon", "at": [0.7, 0.3], "size": 0.2},
+             {"shape": "window", "at": [0.7, 0.32], "size": 0.44, "accent": "#6b5a78"},
+             {"shape": "box", "area": [0, 0.74, 1, 1], "color": ["#7a6a88", "#4c3f5e"]},
+             {"shape": "bed", "at": [0.3, 0.95], "size": 0.45},
+             {"shape": "frost", "area": [0.45, 0.8, 0.98, 1], "count": 50, "seed": 5}),
          "月光照在窗前，地上白白的，像铺了一层霜。", False, None),
-        (8, "举头望明月，\n低头思故乡。", "moon", NIGHT, [("moon", MOON, 0.5, 0.35, 0.2)],
+        (8, "举头望明月，\n低头思故乡。", "moon",
+         pic("night", NIGHT_STARS, {"shape": "moon", "at": [0.72, 0.26], "size": 0.24},
+             {"shape": "hills", "at": [0, 0.72], "size": 0.22, "seed": 3},
+             {"shape": "ground", "at": [0, 0.8], "seed": 1},
+             {"shape": "child", "at": [0.35, 0.97], "size": 0.45, "kind": "look", "flip": True}),
          "举头望明月，低头思故乡。", True, "抬起头来，看一看天上的明月。"),
     ],
     1002: [
-        (7, "春眠不觉晓，处处闻啼鸟。\n夜来风雨声，花落知多少。", None, None, None, None, True, None),
-        (2, "看一看，图上的花儿怎么了？", "flowers", DAY,
-         [("disc", (230, 90, 140), 0.3, 0.8, 0.05), ("disc", (230, 90, 140), 0.6, 0.85, 0.05),
-          ("disc", SUN, 0.8, 0.2, 0.1)], "看一看，图上的花儿怎么了？", True, None),
+        (7, "春眠不觉晓，处处闻啼鸟。\n夜来风雨声，花落知多少。", None, None, None, True, None),
+        (2, "看一看，图上的花儿怎么了？", "flowers",
+         pic("spring", {"shape": "tree", "at": [0.3, 0.85], "size": 0.7, "kind": "blossom"},
+             {"shape": "ground", "at": [0, 0.82], "seed": 2},
+             {"shape": "petals", "area": [0.1, 0.5, 0.9, 0.95], "count": 40, "seed": 7},
+             {"shape": "flower", "at": [0.7, 0.9], "size": 0.2}),
+         "看一看，图上的花儿怎么了？", True, None),
     ],
     1003: [
-        (6, "鹅，鹅，鹅，曲项向天歌。\n白毛浮绿水，红掌拨清波。", None, None, None, None, True, None),
-        (21, "白白的大鹅在绿绿的水里游。", "goose", DAY,
-         [("bar", (60, 140, 120), 0.5, 0.8, 0.5), ("disc", (250, 250, 250), 0.5, 0.65, 0.12)],
+        (6, "鹅，鹅，鹅，曲项向天歌。\n白毛浮绿水，红掌拨清波。", None, None, None, True, None),
+        (21, "白白的大鹅在绿绿的水里游。", "goose",
+         pic("day", {"shape": "sun", "at": [0.82, 0.2], "size": 0.18},
+             {"shape": "water", "at": [0, 0.55], "seed": 3},
+             {"shape": "goose", "at": [0.45, 0.72], "size": 0.32}),
          "白白的大鹅在绿绿的水里游。", False, None),
     ],
     1004: [
-        (3, "人之初，性本善。\n性相近，习相远。", None, None, None, None, True, None),
-        (10, "苟不教，性乃迁。", "study", DUSK, [("box", (170, 120, 90), 0.5, 0.62, 0.18)],
+        (3, "人之初，性本善。\n性相近，习相远。", None, None, None, True, None),
+        (10, "苟不教，性乃迁。", "study",
+         pic("paper", {"shape": "desk", "at": [0.5, 0.9], "size": 0.35},
+             {"shape": "child", "at": [0.3, 0.95], "size": 0.5, "kind": "read", "flip": True},
+             {"shape": "child", "at": [0.72, 0.95], "size": 0.6, "kind": "elder"}),
          "苟不教，性乃迁。", True, None),
     ],
     1005: [
-        (3, "弟子规，圣人训。\n首孝悌，次谨信。", None, None, None, None, True, None),
-        (4, "孝悌忠信", "idiom", DUSK, [("box", (200, 90, 60), 0.5, 0.6, 0.2)],
+        (3, "弟子规，圣人训。\n首孝悌，次谨信。", None, None, None, True, None),
+        (4, "孝悌忠信", "idiom",
+         pic("paper", {"shape": "scroll", "at": [0.5, 0.4], "size": 0.5},
+             {"shape": "child", "at": [0.5, 0.97], "size": 0.4, "kind": "bow"}),
          "孝悌忠信", True, None),
     ],
     1006: [
-        (3, "天地玄黄，宇宙洪荒。\n日月盈昃，辰宿列张。", None, None, None, None, True, None),
-        (11, "日月盈昃", "sky", NIGHT,
-         [("moon", MOON, 0.3, 0.3, 0.1), ("disc", SUN, 0.75, 0.35, 0.1)], "日月盈昃", True, None),
+        (3, "天地玄黄，宇宙洪荒。\n日月盈昃，辰宿列张。", None, None, None, True, None),
+        (11, "日月盈昃", "sky",
+         pic("dawn", {"shape": "stars", "area": [0, 0, 0.5, 0.5], "count": 20, "seed": 9},
+             {"shape": "moon", "at": [0.25, 0.25], "size": 0.16, "kind": "crescent"},
+             {"shape": "sun", "at": [0.75, 0.32], "size": 0.2},
+             {"shape": "mountains", "at": [0, 0.85], "size": 0.3, "seed": 4}),
+         "日月盈昃", True, None),
     ],
 }
 
@@ -83,9 +107,11 @@ for cid, steps in CLASSES.items():
     data, sprites, voices, videos = [], [p + "pic"], [p + "voice"], []
     tip = p + "tip"
     say(folder / f"{tip}.say.json", TIP_WORDS, 160)
-    for i, (kind, text, pic, sky, shapes, reading, tips, video) in enumerate(steps, 1):
+    for i, (kind, text, pic_name, drawing, reading, tips, video) in enumerate(steps, 1):
+        pic = pic_name
         if pic:
-            picture(folder / f"{p}{pic}.png", 640, 360, sky, shapes)
+            (folder / f"{p}{pic}.png").unlink(missing_ok=True)
+            write(folder / f"{p}{pic}.pic.json", drawing)
             sprites.append(p + pic)
         voice = p + "voice"
         if reading:
