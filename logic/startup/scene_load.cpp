@@ -1,6 +1,7 @@
 #include "logic/startup/scene_load.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/assets/scene_loads.h"
 #include "engine/core/log.h"
@@ -54,11 +55,38 @@ void SceneLoad::Start() {
     m_isLoading = true;
     m_isLoadFinish = false;
     m_loadingPanel.reset();
+    const std::optional<std::string> url =
+        Manager::UIPanelManager::instance()->GetUrl<UI::LoadingPanel>();
+    if (!url) {
+        Abandon("the loading panel is not registered");
+        return;
+    }
+    m_waitingForPanel = true;
     Tool::AliveRef<SceneLoad> self = m_alive.Ref(this);
     UI::UIHelper::ShowPanel<UI::LoadingPanel>([self](UI::LoadingPanel* panel) {
-        if (SceneLoad* loader = self.get())
-            loader->OnLoadingPanelLoaded(panel);
+        SceneLoad* loader = self.get();
+        if (!loader || !loader->m_waitingForPanel)
+            return;
+        loader->m_waitingForPanel = false;
+        loader->OnLoadingPanelLoaded(panel);
     });
+    // A loading panel whose template does not load never calls back: the load must not stay
+    // started for good, or every later start would be ignored.
+    if (m_waitingForPanel) {
+        m_loadingPanelUrl = *url;
+        StartRoutine(WatchLoadingPanel());
+    }
+}
+
+pelumo::Routine SceneLoad::WatchLoadingPanel() {
+    // The wait captures nothing that needs destroying: temporaries of a co_await expression
+    // are best kept trivial.
+    co_await pelumo::WaitUntil{
+        [this] { return !m_waitingForPanel || WillNotOpen(m_loadingPanelUrl); }};
+    if (m_waitingForPanel) {
+        m_waitingForPanel = false;
+        Abandon("the loading panel did not load");
+    }
 }
 
 void SceneLoad::OnLoadingPanelLoaded(UI::LoadingPanel* panel) {
@@ -204,10 +232,12 @@ pelumo::Routine SceneLoad::LoadFinish() {
 }
 
 bool SceneLoad::FirstPanelSettled() const {
-    if (!m_firstPanelOpening)
-        return true;
-    const UI::UIPanel* panel = Manager::UIPanelManager::instance()->FindPanel(m_firstPanelUrl);
-    // Gone from the table, or its template failed: it will not open.
+    return !m_firstPanelOpening || WillNotOpen(m_firstPanelUrl);
+}
+
+bool SceneLoad::WillNotOpen(const std::string& url) {
+    const UI::UIPanel* panel = Manager::UIPanelManager::instance()->FindPanel(url);
+    // Gone from the table, or its template failed.
     return !panel || (!panel->isLoading() && !panel->isLoaded());
 }
 

@@ -9,7 +9,7 @@
 //
 // A second Start while a load runs is ignored with a warning. A scene that cannot be fetched, or
 // an empty scene that cannot be, hides the loading panel, logs why and leaves the current scene
-// as it was.
+// as it was; a loading panel that does not load ends the load the same way.
 //
 //   class GameSceneLoad : public SceneLoad {
 //       void RegisterAllLoadTask() override { RegisterLoadTask([](auto report) { ... }); }
@@ -113,14 +113,19 @@ protected:
 private:
     pelumo::Routine LoadScene();
     pelumo::Routine LoadFinish();
+    pelumo::Routine WatchLoadingPanel();
     // A load that cannot go on: the loading panel hides and the loader is free again.
     void Abandon(const std::string& why);
     void EndLoad();
     // Whether the first panel has opened, or will not.
     bool FirstPanelSettled() const;
+    // Whether the panel under `url` is out of the table or its template failed to load.
+    static bool WillNotOpen(const std::string& url);
 
     bool m_prepared = false;
     bool m_isLoading = false;
+    bool m_waitingForPanel = false;
+    std::string m_loadingPanelUrl;
     bool m_firstPanelOpening = false;
     std::string m_firstPanelUrl;
     std::vector<pelumo::RoutineHandle> m_routines;

@@ -81,7 +81,7 @@ struct SceneLoads : LogicFixture {
         for (const Type& t : {
                  Types::Tagged<LoadingPanel>(
                      "LoadingPanel", "Hotfix.UI.LoadingPanel", uiPanel,
-                     {std::make_shared<UIAttribute>("LoadingPanel", EUIPanelDepth::Loading, true)}),
+                     {std::make_shared<UIAttribute>(LoadingUrl(), EUIPanelDepth::Loading, true)}),
                  Types::Tagged<Hotfix::UI::DebugInfoPanel>(
                      "DebugInfoPanel", "Hotfix.UI.DebugInfoPanel", uiPanel,
                      {std::make_shared<UIAttribute>("DebugInfo", EUIPanelDepth::Popup)}),
@@ -94,6 +94,8 @@ struct SceneLoads : LogicFixture {
              })
             panels.CheckType(t);
     }
+
+    virtual std::string LoadingUrl() const { return "LoadingPanel"; }
 
     // Registers the loader classes under their scene names and makes the loaders.
     void Loaders(std::initializer_list<std::pair<Type, std::string>> classes) {
@@ -256,6 +258,27 @@ TEST_F(SceneLoads, UnknownNamesSecondStartsAndMissingScenesChangeNothingLasting)
         EXPECT_EQ(loader->started, 2);
         EXPECT_EQ(log->count("start load scene: GameScene"), 1u);
         EXPECT_EQ(log->count("Scene loaded: Scenes/GameScene"), 1u);
+    }
+}
+
+// The loading panel's template is not in the content.
+struct SceneLoadsWithoutABar : SceneLoads {
+    std::string LoadingUrl() const override { return "NoSuchBar"; }
+};
+
+TEST_F(SceneLoadsWithoutABar, ALoadingPanelThatDoesNotLoadEndsTheLoadAndTheNextStartTriesAgain) {
+    Loaders({Loader<HandLoad>("GameScene")});
+    HandLoad* loader = Get<HandLoad>("GameScene");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("start " + std::to_string(round));
+        loaders.LoadScene("GameScene");
+        ASSERT_TRUE(RunUntil([&] { return !loader->isLoading(); }, 2000));
+        EXPECT_EQ(log->count("[SceneLoad] scene(GameScene) not loaded: the loading panel did not "
+                             "load"),
+                  static_cast<std::size_t>(round));
+        EXPECT_FALSE(log->contains("is loading already"));
+        EXPECT_TRUE(HasRoot("OldWorld"));
+        EXPECT_EQ(loader->started, 0);
     }
 }
 
