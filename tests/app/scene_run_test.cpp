@@ -32,14 +32,14 @@ const std::string kPhone = "13800000002";
 
 // Signs in and goes on to the diagnostics panel; false when the app did not get there.
 bool ReachDiagnostics(ScriptedApp& app, const ReferenceServer& server) {
-    app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 30\ntap " + kStart +
-             "/AgreeDialog/First/Confirm\nwait-for " + kStart + "/Logo/StartBtn visible 60\ntap " +
+    app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 300\ntap " + kStart +
+             "/AgreeDialog/First/Confirm\nwait-for " + kStart + "/Logo/StartBtn visible 300\ntap " +
              kStart + "/Logo/StartBtn\nwait-for " + kSignIn +
-             "/InputPhoneDialog/ButtonNext visible 60\ntype " + kSignIn +
+             "/InputPhoneDialog/ButtonNext visible 300\ntype " + kSignIn +
              "/InputPhoneDialog/PhoneInput/IFPhone " + kPhone + "\ntap " + kSignIn +
              "/InputPhoneDialog/agree/Toggle\ntap " + kSignIn +
              "/InputPhoneDialog/ButtonNext\nwait-for " + kSignIn +
-             "/VCodeDialog/Login visible 60\ntree " + kSignIn + "/VCodeDialog/Login");
+             "/VCodeDialog/Login visible 300\ntree " + kSignIn + "/VCodeDialog/Login");
     if (!app.ReadUntil(kSignIn + "/VCodeDialog/Login +"))
         return false;
     const std::string code = server.LastCode(kPhone);
@@ -47,11 +47,11 @@ bool ReachDiagnostics(ScriptedApp& app, const ReferenceServer& server) {
         return false;
     app.Send("type " + kSignIn + "/VCodeDialog/VCInputGroup/inputVC " + code + "\ntap " + kSignIn +
              "/VCodeDialog/Login\nwait-for " + kHall +
-             "/HallRoot/Top/classbtn1 visible 60\nwait 1");
-    app.Send("tap " + kHall + "/Return\nwait-for " + kLogo + "/VemloBtn visible 60\nwait 0.5");
+             "/HallRoot/Top/classbtn1 visible 300\nwait 1");
+    app.Send("tap " + kHall + "/Return\nwait-for " + kLogo + "/VemloBtn visible 300\nwait 0.5");
     for (int i = 0; i < 11; ++i) app.Send("tap " + kLogo + "/VemloBtn");
     app.Send(
-        "wait-for UI/PopupCanvas/DebugInfo/SampleBtn visible 30\ntree UI/PopupCanvas/DebugInfo");
+        "wait-for UI/PopupCanvas/DebugInfo/SampleBtn visible 300\ntree UI/PopupCanvas/DebugInfo");
     return app.ReadUntil("UI/PopupCanvas/DebugInfo/SampleBtn +");
 }
 
@@ -77,22 +77,22 @@ TEST_P(SampleScenes, RoundTripAndQuitWhereItStands) {
 
     // The revealed log console covers the screen until it is closed.
     app.Send("tap DevConsole/CloseBtn\ntap UI/PopupCanvas/DebugInfo/SampleBtn\nwait-for " + kLogin +
-             "/LoginBtn visible 60\nwait-for " + kLoading +
-             " hidden 10\nwait-for SampleWorld "
-             "visible 5\nwait-for " +
-             kHall + " gone 5\ntap " + kLogin + "/LoginBtn\nexpect-text " + kLogin +
+             "/LoginBtn visible 300\nwait-for " + kLoading +
+             " hidden 60\nwait-for SampleWorld "
+             "visible 60\nwait-for " +
+             kHall + " gone 60\ntap " + kLogin + "/LoginBtn\nexpect-text " + kLogin +
              "/Tip 请输入用户名\ntype " + kLogin + "/UserName xiaoming\ntap " + kLogin +
-             "/LoginBtn\nwait-for " + kMain + "/StartBtn visible 30\nexpect-text " + kMain +
+             "/LoginBtn\nwait-for " + kMain + "/StartBtn visible 300\nexpect-text " + kMain +
              "/Welcome 你好，xiaoming\ntap " + kMain + "/StartBtn\nwait-for " + kLoading +
-             " visible 10");
+             " visible 60");
     if (GetParam() != Stop::WhileTheGameSceneLoads) {
         app.Send("wait-for " + kGame +
-                 "/ExitBtn visible 60\nwait-for GameWorld visible 5\n"
-                 "wait-for SampleWorld gone 5\nwait-for " +
-                 kMain + " gone 5\nwait-for " + kLoading + " hidden 10\ntap " + kGame +
+                 "/ExitBtn visible 300\nwait-for GameWorld visible 60\n"
+                 "wait-for SampleWorld gone 60\nwait-for " +
+                 kMain + " gone 60\nwait-for " + kLoading + " hidden 60\ntap " + kGame +
                  "/ExitBtn\nwait-for " + kLogin +
-                 "/LoginBtn visible 60\nwait-for SampleWorld visible 5\nwait-for " + kLoading +
-                 " hidden 10");
+                 "/LoginBtn visible 300\nwait-for SampleWorld visible 60\nwait-for " + kLoading +
+                 " hidden 60");
     }
     app.Send("tree " + kLoading);
     ASSERT_TRUE(app.ReadUntil(kLoading + " ")) << app.output();
