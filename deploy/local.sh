@@ -20,6 +20,8 @@
 #   --db-cpus LIST       pin PostgreSQL to these cores (taskset list, for example 8-10)
 #   --balancer-cpus LIST pin HAProxy to these cores
 #   --dev-codes          start the instances with development codes (tests, local runs)
+#   --keep-alive         keep the balancer's connections to the instances open between requests
+#                        (default: one connection per request)
 #   --sqlite             one SQLite file in STATE_DIR instead of PostgreSQL (one instance only:
 #                        for comparisons)
 #   -- ARGS...           further options for every pelumo-server instance
@@ -56,7 +58,7 @@ start() {
   local state=$1; shift
   local instances=2 lb_port=8080 build="$here/build/release" content="" web="$here/server/web"
   local threads=16 cpus=0 first_cpu=0 dev_codes=() db_pin=() lb_pin=() sqlite=0 extra=()
-  local lb_source=127.0.0.2
+  local lb_source=127.0.0.2 keep_alive=0
   while [ $# -gt 0 ]; do
     case "$1" in
       --instances) instances=$2; shift 2 ;;
@@ -71,6 +73,7 @@ start() {
       --db-cpus) db_pin=(taskset -c "$2"); shift 2 ;;
       --balancer-cpus) lb_pin=(taskset -c "$2"); shift 2 ;;
       --sqlite) sqlite=1; shift ;;
+      --keep-alive) keep_alive=1; shift ;;
       --) shift; extra=("$@"); break ;;
       *) usage ;;
     esac
@@ -149,7 +152,16 @@ start() {
   # The balancer is the edge: a client's own X-Forwarded-For is dropped and replaced by the
   # address the client connects from, and the instances are reached from $lb_source, the one
   # address whose header they believe.
+  # With --keep-alive the connections to the instances stay open for the next request; one
+  # that turns out dead (its instance was killed before the health check noticed) has its
+  # request sent again elsewhere.
   local per_server=$((threads > 3 ? threads - 2 : 1))
+  local server_connections="option http-server-close"
+  if [ "$keep_alive" = 1 ]; then
+    server_connections="option http-keep-alive
+    http-reuse safe
+    retry-on conn-failure empty-response"
+  fi
   {
     cat <<CFG
 global
@@ -158,7 +170,7 @@ global
 defaults
     mode http
     option dontlognull
-    option http-server-close
+    $server_connections
     option forwardfor
     option redispatch
     retries 3

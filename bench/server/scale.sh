@@ -4,11 +4,14 @@
 # Each instance gets its own two cores, PostgreSQL three, HAProxy one and wrk three others, so
 # the figures compare like with like; every row runs in this one invocation and its throughput
 # is given as a ratio to the SQLite row.
-# Usage: bench/server/scale.sh [seconds=10] [connections=64]
+# With --keep-alive the balancer keeps its connections to the instances open between requests.
+# Usage: bench/server/scale.sh [seconds=10] [connections=64] [--keep-alive]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-10}
 connections=${2:-64}
+keep_alive=()
+[ "${3:-}" = --keep-alive ] && keep_alive=(--keep-alive)
 build=build/server-release
 if [ "$(nproc)" -lt 15 ]; then
   echo "scale.sh wants 15 cores (8 for the instances, 3 database, 1 balancer, 3 wrk)" >&2
@@ -41,7 +44,7 @@ chapters='[{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},{"ChType":2,"StarNu
 measure() {
   deploy/local.sh start "$state" --build "$build" --content "$work/content" --web "$work/web" \
     --port 0 --threads 16 --cpus-per-instance 2 --first-cpu 0 --db-cpus 8-10 \
-    --balancer-cpus 11 --dev-codes "$@" >/dev/null
+    --balancer-cpus 11 --dev-codes "${keep_alive[@]}" "$@" >/dev/null
   # shellcheck disable=SC1091
   source "$state/deploy.env"
   local base=${BALANCER_URL%/} phone=13800138000
@@ -76,7 +79,7 @@ print(rps, p99, bad + (int(errors.group(1)) if errors else 0))
 PY
 }
 
-echo "getuserrecord through HAProxy, ${seconds}s, $connections connections; 2 cores per instance"
+echo "getuserrecord through HAProxy, ${seconds}s, $connections connections; 2 cores per instance${keep_alive:+; balancer connections kept alive}"
 read -r base_rps base_p99 base_bad < <(measure --instances 1 --sqlite)
 printf '%-22s %10s %8s %9s %5s\n' configuration "requests/s" ratio "p99 ms" bad
 printf '%-22s %10.0f %8.2f %9.2f %5d\n' "1 instance, SQLite" "$base_rps" 1 "$base_p99" "$base_bad"

@@ -121,7 +121,10 @@ protected:
         return logs;
     }
 
-    // "--" and options for every instance, set by a fixture before SetUp.
+    void kill_one_instance_under_load();
+
+    // Options of deploy/local.sh (and after "--" of every instance), set by a fixture before
+    // SetUp.
     std::vector<std::string> instance_args_;
     const std::vector<int> classes_ = class_ids();
     pelumo::testing::TempDir folder_;
@@ -178,7 +181,9 @@ TEST_F(Deployment, EachInstanceAnswersForTheOther) {
     EXPECT_EQ(records_of(lb, through).size(), classes_.size());
 }
 
-TEST_F(Deployment, KillingAnInstanceUnderLoadLosesNoAcknowledgedWrite) {
+// Kills one instance while four clients upload and read through the balancer: no acknowledged
+// write is lost and every request sent after the instance is gone is answered.
+void Deployment::kill_one_instance_under_load() {
     constexpr int kClients = 4;
     constexpr int kBefore = 25;  // rounds before the kill (by the first client)
     constexpr int kAfter = 40;   // rounds each client runs after the kill
@@ -283,6 +288,20 @@ TEST_F(Deployment, KillingAnInstanceUnderLoadLosesNoAcknowledgedWrite) {
                 << ", last acknowledged " << acknowledged[key];
         }
     }
+}
+
+TEST_F(Deployment, KillingAnInstanceUnderLoadLosesNoAcknowledgedWrite) {
+    kill_one_instance_under_load();
+}
+
+// The balancer keeps its connections to the instances open between requests.
+class KeptAliveDeployment : public Deployment {
+protected:
+    KeptAliveDeployment() { instance_args_ = {"--keep-alive"}; }
+};
+
+TEST_F(KeptAliveDeployment, KillingAnInstanceUnderLoadLosesNoAcknowledgedWrite) {
+    kill_one_instance_under_load();
 }
 
 TEST_F(Deployment, TheInstancesReconnectAfterADatabaseRestart) {
