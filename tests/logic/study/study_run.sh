@@ -185,7 +185,8 @@ if [ -z "${PELUMO_SERVER_URL:-}" ]; then
   esac
 fi
 # A restart with the stored sign-in shows the class with its progress in the hall; the class
-# list of five chapters uses the other layout.
+# list of five chapters uses the other layout. The class's content loads on worker threads in
+# real time while the simulated clock runs ahead, so the wait for the list is generous.
 cat <<SCRIPT | run restart
 wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
@@ -196,7 +197,7 @@ wait 2
 expect-prop $item/AniRoot/skroot/root/story_title/Status/Lock active false
 screenshot $out/12-hall-after-restart.png
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $list/Layout1 visible 30
+wait-for $list/Layout1 visible 300
 wait 1
 expect-prop $list/Layout1/Class_1/Star_2 active true
 expect-prop $list/Layout1/Class_2/Status active true
