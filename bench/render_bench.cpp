@@ -129,5 +129,42 @@ void BM_CaptureHalfSize(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureHalfSize)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A frame in which one small picture moved, drawn through the display's frame (the changed
+// rectangles into the kept picture, copied to the window and presented), against the same frame
+// drawn whole ("partial redraw off"). Both wait for the drawing to finish.
+void moved_frame(benchmark::State& state, bool partial) {
+    SampleScene& s = sample();
+    s.display->set_partial_redraw(partial);
+    SceneObject* mover = s.scene.find("Canvas/Box");
+    s.display->draw_frame();
+    s.display->renderer().finish();
+    float x = 0;
+    for (auto _ : state) {
+        x = x > 100 ? 0 : x + 3;
+        mover->rect().set_anchored_position({-900 + x, -500});
+        s.display->draw_frame();
+        s.display->renderer().finish();
+    }
+    state.counters["pixels_redrawn"] = static_cast<double>(s.display->frame_stats().last_pixels);
+    s.display->set_partial_redraw(true);
+}
+void BM_PartialRedrawOneMovedPicture(benchmark::State& state) {
+    moved_frame(state, true);
+}
+BENCHMARK(BM_PartialRedrawOneMovedPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_PartialRedrawOffOneMovedPicture(benchmark::State& state) {
+    moved_frame(state, false);
+}
+BENCHMARK(BM_PartialRedrawOffOneMovedPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A frame in which nothing changed: the display's whole cost is comparing one number.
+void BM_FrameWithoutChanges(benchmark::State& state) {
+    SampleScene& s = sample();
+    s.display->draw_frame();
+    for (auto _ : state) s.display->draw_frame();
+    state.counters["presented"] = static_cast<double>(s.display->frame_stats().presented);
+}
+BENCHMARK(BM_FrameWithoutChanges);
+
 }  // namespace
 }  // namespace pelumo

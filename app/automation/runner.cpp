@@ -78,7 +78,8 @@ Runner::Runner(FrameLoop& loop, Scene& scene, Input& input, EventSystem& events,
       log_(LogCapture::attach()) {}
 
 void Runner::frame() {
-    loop_.run_frame();
+    // On the real clock a script's frames come at an ordinary run's pace.
+    loop_.run_paced_frame();
     if (hooks_.after_frame)
         hooks_.after_frame();
 }

@@ -58,7 +58,7 @@ void AssetSystem::Impl::acquire_and_decode(const OpPtr& op, const Resolved& r,
         if (!impl)
             return;
         if (b)
-            return impl->decode_into(op, r, src, std::move(b), wanted);
+            return impl->decode_pictures_then_template(op, r, src, std::move(b), wanted);
         // A cached copy that fails its check is gone from the cache by now: fetch it once more,
         // so the load still succeeds when the server has a good copy.
         if (!may_fetch_again || !src.remote || !impl->cache || op->released)

@@ -172,6 +172,11 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
                             bool may_fetch_again);
     void decode_into(const OpPtr& op, const Resolved& r, const BundleSource& src,
                      std::shared_ptr<const Bundle> bundle, std::type_index wanted);
+    // For a template (or scene): decodes the pictures it names on the worker thread first, then
+    // decode_into; anything else goes to decode_into at once.
+    void decode_pictures_then_template(const OpPtr& op, const Resolved& r, const BundleSource& src,
+                                       std::shared_ptr<const Bundle> bundle,
+                                       std::type_index wanted);
     void hold_object(const OpPtr& op, const std::string& key);
     std::shared_ptr<Sprite> find_sprite(const std::string& name);
     std::shared_ptr<void> find_object(const std::string& name, std::type_index type);

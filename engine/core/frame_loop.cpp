@@ -91,15 +91,17 @@ void FrameLoop::run_frame() {
 }
 
 void FrameLoop::run(double max_fps) {
-    while (!quit_requested_) {
-        const double start = steady_seconds();
-        run_frame();
-        if (!fixed_dt_ && max_fps > 0.0) {
-            const double spare = 1.0 / max_fps - (steady_seconds() - start);
-            if (spare > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
-        }
-    }
+    while (!quit_requested_) run_paced_frame(max_fps);
     run_quit_hooks();
+}
+
+void FrameLoop::run_paced_frame(double max_fps) {
+    const double start = steady_seconds();
+    run_frame();
+    if (!fixed_dt_ && max_fps > 0.0) {
+        const double spare = 1.0 / max_fps - (steady_seconds() - start);
+        if (spare > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
+    }
 }
 
 void FrameLoop::request_quit() { quit_requested_ = true; }

@@ -52,6 +52,10 @@ public:
     void run_frame();
     // Runs frames until quit is requested (on the real clock at most `max_fps` frames a second).
     void run(double max_fps = 60.0);
+    // Runs one frame as run() does: on the real clock it then sleeps out the rest of the frame's
+    // share of a second at `max_fps`, so frames driven one at a time (a script) are paced like an
+    // ordinary run; on the simulated clock frames still run back to back.
+    void run_paced_frame(double max_fps = 60.0);
     // Asks the loop to stop after the current frame; the Quit hooks run once, then.
     void request_quit();
     bool quit_requested() const { return quit_requested_; }

@@ -40,22 +40,26 @@ std::shared_ptr<Texture> Texture::solid(int width, int height, Color color, std:
     return create(width, height, std::move(px), std::move(name));
 }
 
-std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::string name) {
+namespace {
+
+// Straight RGBA8 rows of a PNG or JPEG; false with `why` when they do not decode.
+bool decode_rgba(std::span<const std::byte> bytes, std::vector<std::uint8_t>& px, int& w, int& h,
+                 std::string& why) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!loaded) {
-        Log::error("picture does not decode: " + name + " (" + IMG_GetError() + ")");
-        return nullptr;
+        why = IMG_GetError();
+        return false;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) {
-        Log::error("picture does not convert: " + name + " (" + SDL_GetError() + ")");
-        return nullptr;
+        why = SDL_GetError();
+        return false;
     }
-    const int w = rgba->w;
-    const int h = rgba->h;
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    w = rgba->w;
+    h = rgba->h;
+    px.resize(static_cast<std::size_t>(w) * h * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < h; ++y) {
         std::memcpy(px.data() + static_cast<std::size_t>(y) * w * 4,
@@ -65,7 +69,41 @@ std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
-    return create(w, h, std::move(px), std::move(name));
+    return true;
+}
+
+}  // namespace
+
+const std::vector<std::uint8_t>& Texture::pixels() const {
+    if (pixels_.empty() && encoded_ && width_ > 0 && height_ > 0) {
+        int w = 0, h = 0;
+        std::string why;
+        if (!decode_rgba(*encoded_, pixels_, w, h, why) || w != width_ || h != height_) {
+            Log::error("picture does not decode again: " + name_ + " (" + why + ")");
+            pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+        }
+    }
+    return pixels_;
+}
+
+void Texture::release_pixels() const {
+    if (encoded_ && written_.w == 0) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+    }
+}
+
+std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::string name) {
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    std::string why;
+    if (!decode_rgba(bytes, px, w, h, why)) {
+        Log::error("picture does not decode: " + name + " (" + why + ")");
+        return nullptr;
+    }
+    auto t = create(w, h, std::move(px), std::move(name));
+    t->encoded_ = std::make_shared<const std::vector<std::byte>>(bytes.begin(), bytes.end());
+    return t;
 }
 
 void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) {
@@ -73,12 +111,15 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
     height_ = std::max(0, height);
     rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     pixels_ = std::move(rgba);
+    encoded_.reset();
     version_ = next_version();
     written_ = {};
     blocks_since_ = version_;
 }
 
 void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch) {
+    pixels();  // a released picture comes back before it is written into
+    encoded_.reset();
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
     if (x1 <= x0 || y1 <= y0)
@@ -102,6 +143,7 @@ void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, 
 Color Texture::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return Color::clear();
+    const auto& pixels_ = pixels();
     const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 4;
     return {pixels_[i] / 255.0f, pixels_[i + 1] / 255.0f, pixels_[i + 2] / 255.0f,
             pixels_[i + 3] / 255.0f};

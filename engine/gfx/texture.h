@@ -28,7 +28,9 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& name() const { return name_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // The pixels; a decoded picture whose CPU copy was let go (release_pixels) decodes them
+    // again here.
+    const std::vector<std::uint8_t>& pixels() const;
     // Replacing the pixels bumps the version, so renderers upload them again.
     void set_pixels(int width, int height, std::vector<std::uint8_t> rgba);
     // Writes a `w` x `h` block of straight RGBA8 pixels (`pitch` bytes a row) at (x, y), clipped
@@ -51,7 +53,13 @@ public:
     }
     // The pixel at (x, y) from the top-left corner; transparent outside.
     Color pixel(int x, int y) const;
+    // Bytes of pixels held on the CPU side now (zero while released).
     std::size_t memory_bytes() const { return pixels_.size(); }
+    // Lets go of the CPU copy of a decoded picture once a renderer holds its own copy; the
+    // pixels come back from the encoded picture (kept, much smaller) when asked for. Does
+    // nothing for pictures made from pixels (they cannot come back) or written in blocks.
+    void release_pixels() const;
+    bool restorable() const { return encoded_ != nullptr; }
 
     // A renderer's own data for this texture (its GPU copy), created and owned by the renderer.
     struct RendererSlot {
@@ -63,7 +71,9 @@ private:
     Texture() = default;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    // The PNG or JPEG bytes a decoded picture came from (null for pictures made from pixels).
+    std::shared_ptr<const std::vector<std::byte>> encoded_;
     std::string name_;
     std::uint64_t version_ = 0;
     mutable std::uint64_t blocks_since_ = 0;

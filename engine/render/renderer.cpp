@@ -191,6 +191,8 @@ SDL_Texture* Renderer::texture_for(const Texture& texture) {
         }
         slot->version = texture.version();
         texture.clear_written();
+        // A decoded picture lives on in the GPU copy; its CPU copy comes back if ever asked for.
+        texture.release_pixels();
         ++stats_.uploads;
     }
     return slot->texture;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <vector>
 
 #include <SDL2/SDL_hints.h>
@@ -95,6 +96,37 @@ TEST_F(Render, SpritesShowTheirPixelsAndUploadAgainWhenChanged) {
     ASSERT_TRUE(img->set_sprite_from_atlas(atlas, "right"));
     draw();
     EXPECT_TRUE(near_color(at({-150, 0}), Color{0, 0, 1, 1})) << describe(at({-150, 0}));
+}
+
+TEST_F(Render, DecodedPicturesLetGoOfTheirCpuCopyOnceUploadedAndGetItBackWhenAsked) {
+    // A 2 x 2 PNG: red, green / blue, white.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd,
+        0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8,
+        0xcf, 0xc0, 0xc0, 0x00, 0xc2, 0x0c, 0xff, 0x81, 0x00, 0x00, 0x1f, 0xee, 0x05, 0xfb, 0xf1,
+        0xab, 0xba, 0x77, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    auto decoded = Texture::decode(std::as_bytes(std::span(png)), "tiny");
+    ASSERT_NE(decoded, nullptr);
+    auto made = Texture::solid(2, 2, kRed, "made");
+    Image* a = image("Decoded", nullptr, {-200, 0}, {200, 200}, Color::white());
+    a->set_sprite(Sprite::whole(decoded));
+    image("Made", nullptr, {200, 0}, {200, 200}, Color::white())->set_sprite(Sprite::whole(made));
+    draw();
+    EXPECT_TRUE(near_color(at({-250, 50}), kRed)) << describe(at({-250, 50}));
+    EXPECT_EQ(decoded->memory_bytes(), 0u) << "the GPU copy is enough";
+    EXPECT_EQ(made->memory_bytes(), 16u) << "pixels made in memory cannot come back";
+    // Asked for, the pixels come back as they were.
+    EXPECT_TRUE(near_color(decoded->pixel(0, 0), kRed));
+    EXPECT_TRUE(near_color(decoded->pixel(1, 1), Color::white()));
+    // A new renderer uploads them again from the picture.
+    display.reset();
+    display = Display::open(WindowOptions{.headless = true}, loop, &input);
+    ASSERT_NE(display, nullptr);
+    decoded->release_pixels();
+    draw();
+    EXPECT_TRUE(near_color(at({-250, 50}), kRed)) << describe(at({-250, 50}));
+    EXPECT_TRUE(near_color(at({-150, -50}), Color::white())) << describe(at({-150, -50}));
 }
 
 TEST_F(Render, FillAmountShowsPartOfTheImage) {

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Idle CPU and resident memory of the app against the minimal SDL program, in one run.
+
+    bench/idle/idle.py BUILD_DIR [SECONDS]
+
+Starts the reference server (development codes) on a free loopback port, then measures, each for
+SECONDS (10 by default) after a settling pause, on the real clock and headless:
+  - the reference: bench/reference's minimal SDL program clearing and presenting at 60 fps;
+  - the app still on a screen where nothing moves (the consent dialog of a first start);
+  - the app idle in the reading hall after signing in (its duck and dragonfly animate).
+CPU is the process's user and system time over the window, as a share of one core; memory is
+its resident set at the end of the window. Each app figure is also given as a ratio to the
+reference measured in the same run. Use a release build.
+"""
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+PHONE = "13800000001"
+HALL = "UI/DefaultCanvas/ReadHall"
+MARK = "UI/DefaultCanvas"
+CLK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid: int) -> float:
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK  # utime, stime
+
+
+def rss_mb(pid: int) -> float:
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
+def window(proc, start_marker, end_marker):
+    """CPU share and RSS between two output lines of `proc`."""
+    t0 = c0 = None
+    for line in proc.stdout:
+        if t0 is None and start_marker(line):
+            t0, c0 = time.monotonic(), cpu_seconds(proc.pid)
+        elif t0 is not None and end_marker(line):
+            t1, c1 = time.monotonic(), cpu_seconds(proc.pid)
+            return (c1 - c0) / (t1 - t0), rss_mb(proc.pid)
+    sys.exit(f"{proc.args[0]}: the measuring window did not come (exit code {proc.wait()})")
+
+
+def reference(build: str, seconds: float):
+    proc = subprocess.Popen([os.path.join(build, "bin", "pelumo-sdl-minimal"), "--headless",
+                             "--seconds", str(seconds)], stdout=subprocess.PIPE, text=True)
+    result = window(proc, lambda l: l.startswith("steady"), lambda l: l.startswith("done"))
+    proc.wait()
+    return result
+
+
+def app(build: str, tmp: str, port: int, screen: str, seconds: float, sign_in: bool):
+    data = tempfile.mkdtemp(prefix="data-", dir=tmp)
+    proc = subprocess.Popen(
+        [os.path.join(build, "bin", "pelumo"), "--headless", "--server",
+         f"http://127.0.0.1:{port}/", "--data-dir", data, "--cache-dir", data + "-cache",
+         "--log", os.path.join(data, "pelumo.log"), "--script", "-"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def send(text: str):
+        proc.stdin.write(text)
+        proc.stdin.flush()
+
+    def measure():
+        send(f"wait 3\ntree {MARK}\nwait {seconds}\ntree {MARK}\nquit\n")
+        proc.stdin.close()
+        marker = lambda l: l.startswith(MARK + " +")
+        result = window(proc, marker, marker)
+        for _ in proc.stdout:
+            pass
+        if proc.wait() != 0:
+            sys.exit(f"the app run on {screen} failed (exit code {proc.returncode})")
+        return result
+
+    confirm = "UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm"
+    send(f"wait-for {confirm} visible 60\n")
+    if not sign_in:
+        return measure()
+    send(f"""tap {confirm}
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
+type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone {PHONE}
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
+wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
+tree UI/DefaultCanvas/FastLogin/VCodeDialog/Login
+""")
+    for line in proc.stdout:
+        if line.startswith("UI/DefaultCanvas/FastLogin/VCodeDialog/Login +"):
+            break
+    code = ""
+    for _ in range(600):
+        try:
+            code = urllib.request.urlopen(
+                f"http://127.0.0.1:{port}/dev/last-code?phone={PHONE}").read().decode().strip()
+        except OSError:
+            code = ""
+        if code:
+            break
+        time.sleep(0.1)
+    send(f"""type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC {code}
+tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
+wait-for {HALL}/HallRoot/Top/classbtn1 visible 60
+""")
+    return measure()
+
+
+def start_server(build: str, tmp: str):
+    server = subprocess.Popen(
+        [os.path.join(build, "bin", "pelumo-server"), "--listen", "127.0.0.1:0", "--db",
+         os.path.join(tmp, "server.db"), "--content", os.path.join(build, "content"), "--web",
+         "server/web", "--dev-codes"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        text=True)
+    first = server.stdout.readline()
+    m = re.match(r"listening on 127\.0\.0\.1:(\d+)", first)
+    if not m:
+        sys.exit("the reference server did not start: " + first)
+    return server, int(m.group(1))
+
+
+def main() -> None:
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+    with tempfile.TemporaryDirectory(prefix="pelumo-idle-") as tmp:
+        server, port = start_server(build, tmp)
+        try:
+            ref_cpu, ref_rss = reference(build, seconds)
+            still_cpu, still_rss = app(build, tmp, port, "the consent dialog", seconds, False)
+            hall_cpu, hall_rss = app(build, tmp, port, "the reading hall", seconds, True)
+        finally:
+            server.terminate()
+            server.wait()
+    print(f"idle, {seconds:g} s each, CPU as a share of one core, resident memory:")
+    print(f"  minimal SDL program at 60 fps: {ref_cpu * 100:5.1f} %  {ref_rss:6.1f} MB")
+    for name, cpu, rss in (("app, still consent dialog", still_cpu, still_rss),
+                           ("app, reading hall", hall_cpu, hall_rss)):
+        print(f"  {name + ':':30s} {cpu * 100:5.1f} %  {rss:6.1f} MB   "
+              f"ratio CPU {cpu / ref_cpu:.2f} x, memory {rss / ref_rss:.2f} x")
+
+
+if __name__ == "__main__":
+    main()
