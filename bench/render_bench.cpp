@@ -57,7 +57,9 @@ struct SampleScene {
             o->rect().set_anchored_position(pos);
             o->rect().set_size_delta(size);
             o->rect().set_rotation(rot);
-            return o->add_component<Image>();
+            auto* img = o->add_component<Image>();
+            img->set_color(c);
+            return img;
         };
         auto picture = Texture::solid(256, 256, Color{0.2f, 0.6f, 0.3f, 1}, "picture");
         auto sprite = Sprite::whole(picture, "picture");

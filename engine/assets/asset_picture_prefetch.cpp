@@ -131,14 +131,19 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
             auto impl = self.lock();
             if (!impl)
                 return;
-            // Held here until the template holds them; a picture that failed is decoded (and
-            // its failure logged) on the main thread as before.
+            // The loaded template keeps them; a picture that failed is decoded (and its failure
+            // logged) on the main thread when the template is copied, as before.
             std::erase_if(impl->decoded_now, [](const auto& e) { return e.second.expired(); });
             for (const Job& job : state->jobs)
                 if (job.result)
                     impl->decoded_now[job.key] = job.result;
             impl->decode_into(state->op, state->resolved, state->source, state->bundle,
                               state->wanted);
+            const std::string key = state->source.key() + "\n" + state->resolved.asset->address;
+            if (auto it = impl->objects.find(key); it != impl->objects.end())
+                for (const Job& job : state->jobs)
+                    if (job.result)
+                        it->second.pictures.push_back(job.result);
         });
     });
 }

@@ -110,7 +110,8 @@ void AssetSystem::Impl::decode_into(const OpPtr& op, const Resolved& r, const Bu
         store.release(src.key());
         return fail(op, error);
     }
-    objects[key] = LoadedObject{std::move(object), type->object_type, r.asset->name, src.key(), 0};
+    objects[key] =
+        LoadedObject{std::move(object), type->object_type, r.asset->name, src.key(), 0, {}};
     hold_object(op, key);
 }
 

@@ -50,6 +50,9 @@ struct LoadedObject {
     std::string name;
     std::string bundle_key;
     int refs = 0;
+    // Pictures decoded ahead on the worker for this template, kept while it is loaded so that
+    // copying it finds them decoded.
+    std::vector<std::shared_ptr<void>> pictures;
 };
 
 struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {

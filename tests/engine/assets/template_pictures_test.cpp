@@ -80,33 +80,40 @@ TEST(TemplatePictures, AreDecodedOffTheMainThreadBeforeTheTemplateIsRead) {
     ASSERT_TRUE(wait(loop, handle));
     ASSERT_TRUE(handle.result());
 
+    // Every picture was decoded on the worker, each once, before the template arrived.
     const auto main = std::this_thread::get_id();
-    int cover = 0, icons = 0, on_main = 0;
-    for (const auto& [address, thread] : decoded) {
-        cover += address == "Cover";
-        icons += address == "Icons";
-        // Only the broken picture is tried again on the main thread (to log why it fails).
-        if (thread == main) {
-            ++on_main;
-            EXPECT_EQ(address, "Broken");
-        }
-    }
-    EXPECT_EQ(cover, 1) << "decoded once for both images that show it";
-    EXPECT_EQ(icons, 1);
-    EXPECT_EQ(on_main, 1);
-    EXPECT_TRUE(log->contains("Broken"));
+    auto count = [&](const std::string& address, bool on_main) {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& [a, thread] : decoded) n += a == address && (thread == main) == on_main;
+        return n;
+    };
+    EXPECT_EQ(count("Cover", false), 1) << "decoded once for both images that show it";
+    EXPECT_EQ(count("Icons", false), 1);
+    EXPECT_EQ(count("Cover", true) + count("Icons", true) + count("Broken", true), 0);
 
-    // The copy shows the pictures without decoding anything more.
-    const auto before = decoded.size();
-    Scene scene(&loop);
-    SceneObject* copy = handle.result()->instantiate(scene);
-    ASSERT_NE(copy, nullptr);
-    const Image* a = copy->find("A")->get_component<Image>();
-    const Image* b = copy->find("B")->get_component<Image>();
-    ASSERT_TRUE(a->sprite() && b->sprite());
-    EXPECT_EQ(a->sprite()->size(), (Vec2{2, 2}));
-    EXPECT_EQ(b->sprite()->size(), (Vec2{1, 1}));
-    EXPECT_EQ(decoded.size(), before);
+    // Copying it shows the pictures without decoding them again; only the broken one is tried
+    // again on the main thread, to log why it fails.
+    std::weak_ptr<Sprite> cover;
+    {
+        Scene scene(&loop);
+        SceneObject* copy = handle.result()->instantiate(scene);
+        ASSERT_NE(copy, nullptr);
+        const Image* a = copy->find("A")->get_component<Image>();
+        const Image* b = copy->find("B")->get_component<Image>();
+        ASSERT_TRUE(a->sprite() && b->sprite());
+        EXPECT_EQ(a->sprite()->size(), (Vec2{2, 2}));
+        EXPECT_EQ(b->sprite()->size(), (Vec2{1, 1}));
+        EXPECT_EQ(count("Cover", true) + count("Icons", true), 0);
+        EXPECT_EQ(count("Broken", true), 1);
+        EXPECT_TRUE(log->contains("Broken"));
+        cover = a->sprite();
+    }
+    // Once the template is given back, its pictures go with it.
+    EXPECT_FALSE(cover.expired()) << "the loaded template keeps its pictures";
+    handle.release();
+    loop.run_frame();
+    EXPECT_TRUE(cover.expired());
     Log::set_stderr(true);
 }
 
