@@ -1,8 +1,16 @@
 #include "engine/assets/io_worker.h"
 
+#include <SDL.h>
+
 namespace pelumo {
 
-IoWorker::IoWorker() : thread_([this] { loop(); }) {}
+IoWorker::IoWorker()
+    : thread_([this] {
+          loop();
+          // Jobs decode pictures through SDL, which keeps per-thread state (its error text) that
+          // only this call frees for a thread SDL did not start.
+          SDL_TLSCleanup();
+      }) {}
 
 IoWorker::~IoWorker() {
     {
