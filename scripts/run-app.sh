@@ -17,6 +17,7 @@ mkdir -p "$run_dir"
 server_log="$run_dir/server.log"
 # HTTPS on loopback with a certificate made here; the app trusts only its own CA for it.
 scripts/make-loopback-cert.sh "$run_dir/tls"
+: >"$run_dir/server.out"  # there before the first look for the port, however late the server starts
 "$server" --listen 127.0.0.1:0 --db "$run_dir/server.db" --content "$build/content" \
   --web server/web --dev-codes --tls-cert "$run_dir/tls/server.pem" \
   --tls-key "$run_dir/tls/server.key" >"$run_dir/server.out" 2>"$server_log" &

@@ -13,6 +13,7 @@ out=${2:-$build/hall-run}
 rm -rf "$out"; mkdir -p "$out"
 base=${PELUMO_SERVER_URL:-}
 if [ -z "$base" ]; then
+  : >"$out/server.out"  # there before the first look for the port, however late the server starts
   "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
     --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
   server=$!
