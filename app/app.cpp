@@ -33,6 +33,7 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/text_input.h"
+#include "engine/web/web_backend.h"
 
 namespace pelumo::app {
 namespace {
@@ -74,6 +75,7 @@ struct App::Parts {
     std::unique_ptr<AssetSystem> assets;
     std::unique_ptr<TweenManager> tweens;
     std::unique_ptr<LogicHost> host;
+    std::unique_ptr<WebBackend> web;
 
     ~Parts() {
         // Users go before what they use: the logic first (it holds panels over the scene, asset
@@ -86,6 +88,7 @@ struct App::Parts {
         display.reset();
         tweens.reset();
         scene.reset();
+        web.reset();  // after the scene: its web views go first
         assets.reset();
         http.reset();
         microphone.reset();
@@ -161,6 +164,7 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
         return nullptr;
     }
     keep_graphics_drivers_loaded();
+    p->web = WebBackend::open(*p->loop);
     p->events = std::make_unique<EventSystem>(*p->scene, *p->input, p->loop.get());
     p->host = std::make_unique<LogicHost>();
     Services::install({p->loop.get(), p->scene.get(), p->input.get(), p->events.get(),

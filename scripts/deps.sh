@@ -12,6 +12,8 @@ packages=(
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
   libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # in-app web view (WebKitGTK 4.1 on GTK 3)
+  libwebkit2gtk-4.1-dev
   # reference server
   libboost-dev libsqlite3-dev libpq-dev
   # the server on PostgreSQL behind a load balancer (tests and deploy/local.sh)

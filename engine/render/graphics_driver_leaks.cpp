@@ -13,7 +13,17 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libLLVM\n"
            "leak:libEGL_mesa\n"
            "leak:libGLX_mesa\n"
-           "leak:libglapi\n";
+           "leak:libglapi\n"
+           // The web view's libraries keep caches and singletons until the process ends
+           // (font configuration, JavaScriptCore's heap, the D-Bus connection, GLib's types).
+           "leak:libfontconfig\n"
+           "leak:libjavascriptcoregtk\n"
+           "leak:libwebkit2gtk\n"
+           "leak:libdbus-1\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n";
 }
 #endif
 

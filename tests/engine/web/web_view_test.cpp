@@ -1,0 +1,141 @@
+// The web view on the null backend (no display): it attaches, keeps what it was asked to load,
+// shows and hides its page object, asks before closing on the back key, and goes with its object.
+#include <gtest/gtest.h>
+
+#include "engine/core/frame_loop.h"
+#include "engine/input/input.h"
+#include "engine/runtime/services.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/controls.h"
+#include "engine/web/web_view.h"
+
+namespace pelumo {
+namespace {
+
+struct NullWebViewTest : ::testing::Test {
+    FrameLoop loop{0.02};
+    std::unique_ptr<WebBackend> backend = WebBackend::open_null();
+    Scene scene{&loop};
+    Input input;
+    SceneObject* web_obj = nullptr;
+
+    static void SetUpTestSuite() { register_controls(); }
+    void SetUp() override {
+        Services::install({&loop, &scene, &input});
+        SceneObject* canvas = scene.create_object("Canvas");
+        canvas->add_component<Canvas>();
+        web_obj = scene.create_object("WebObj", canvas);
+        web_obj->rect().set_size_delta({800, 600});
+    }
+    void TearDown() override { Services::clear(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            input.begin_frame();
+            loop.run_frame();
+        }
+    }
+};
+
+TEST_F(NullWebViewTest, LoadsNothingButKeepsItsStateAndPageObject) {
+    WebView* view = WebView::attach(*web_obj);
+    ASSERT_NE(view, nullptr);
+    view->add_url_scheme("AppScheme");
+    EXPECT_TRUE(view->url_schemes().contains("appscheme"));
+    view->load("https://127.0.0.1/web/privacy.html");
+    EXPECT_EQ(view->url(), "https://127.0.0.1/web/privacy.html");
+    SceneObject* page = scene.find("Canvas/WebObj/WebViewPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->active_self()) << "a new view is hidden until shown";
+    EXPECT_EQ(WebView::shown_view(), nullptr);
+    view->show();
+    EXPECT_TRUE(page->active_self());
+    EXPECT_EQ(WebView::shown_view(), view);
+    int finished = 0;
+    view->on_page_finished.add_listener([&](WebView&, int, const std::string&) { ++finished; });
+    frames(5);
+    EXPECT_EQ(finished, 0) << "the null backend never finishes a page";
+    EXPECT_EQ(view->picture(), nullptr);
+    std::string error;
+    EXPECT_TRUE(view->stop_loading(error));
+    EXPECT_TRUE(view->clean_cache(error));
+    EXPECT_TRUE(WebView::clear_all_cookies(error));
+    view->hide();
+    EXPECT_FALSE(page->active_self());
+}
+
+TEST_F(NullWebViewTest, TheBackKeyAsksToCloseOnTheFirstPage) {
+    WebView* view = WebView::attach(*web_obj);
+    ASSERT_NE(view, nullptr);
+    view->show();
+    int asked = 0;
+    bool allow = false;
+    view->on_should_close = [&](WebView&) {
+        ++asked;
+        return allow;
+    };
+    input.back_key();
+    frames(1);
+    EXPECT_EQ(asked, 0) << "the back key is ignored until enabled";
+    view->set_back_button_enabled(true);
+    input.back_key();
+    frames(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(view->visible()) << "a refused close leaves the view";
+    allow = true;
+    input.back_key();
+    frames(1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(view->visible());
+    input.back_key();
+    frames(1);
+    EXPECT_EQ(asked, 2) << "a hidden view does not take the back key";
+}
+
+TEST_F(NullWebViewTest, MapsPagePointsToTheFollowedRectangleAndGoesWithItsObject) {
+    WebView* view = WebView::attach(*web_obj);
+    ASSERT_NE(view, nullptr);
+    frames(1);
+    const Vec2 size = view->page_size();
+    ASSERT_GT(size.x, 0);
+    ASSERT_GT(size.y, 0);
+    const Rect bounds = web_obj->rect().world_bounds();
+    auto top_left = view->page_to_window({0, 0});
+    ASSERT_TRUE(top_left.has_value());
+    EXPECT_NEAR(top_left->x, bounds.x, 1);
+    EXPECT_NEAR(top_left->y, bounds.y, 1) << "page y runs down from the top like the window's";
+    auto back = view->window_to_page({bounds.x + bounds.width / 4, bounds.y + bounds.height / 2});
+    ASSERT_TRUE(back.has_value());
+    EXPECT_NEAR(back->x, size.x / 4, 1);
+    EXPECT_NEAR(back->y, size.y / 2, 1);
+
+    EXPECT_EQ(backend->live_pages(), 1u);
+    web_obj->destroy_immediate();
+    EXPECT_EQ(backend->live_pages(), 0u);
+    EXPECT_TRUE(WebView::live_views().empty());
+}
+
+TEST(WebViewWithoutBackend, APageMayOutliveItsBackend) {
+    FrameLoop loop{0.02};
+    Scene scene{&loop};
+    auto backend = WebBackend::open_null();
+    SceneObject* o = scene.create_object("WebObj");
+    WebView* view = WebView::attach(*o);
+    ASSERT_NE(view, nullptr);
+    backend.reset();
+    std::string error;
+    EXPECT_FALSE(WebView::clear_all_cookies(error));
+    EXPECT_FALSE(error.empty());
+    o->destroy_immediate();
+}
+
+TEST(WebViewWithoutBackend, AttachGivesNull) {
+    FrameLoop loop{0.02};
+    Scene scene{&loop};
+    SceneObject* o = scene.create_object("WebObj");
+    EXPECT_EQ(WebView::attach(*o), nullptr);
+    EXPECT_EQ(o->get_component<WebView>(), nullptr);
+}
+
+}  // namespace
+}  // namespace pelumo
