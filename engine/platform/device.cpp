@@ -95,6 +95,8 @@ void Device::load_device_id() {
 }
 
 bool Device::network_reachable() const {
+    if (network_off_)
+        return false;
     return pelumo::network_reachable(list_net_interfaces(), loopback_counts_);
 }
 

@@ -43,8 +43,12 @@ public:
     PlatformKind platform() const { return current_platform_kind(); }
     // 32 lower-case hexadecimal digits; the same on every run of this data folder.
     const std::string& device_id() const { return device_id_; }
-    // Looked up afresh on every call (see network_reachability.h).
+    // Looked up afresh on every call (see network_reachability.h); false while switched off.
     bool network_reachable() const;
+    // Makes the device report no network for this run, as if it were in flight mode (scripted
+    // runs and tests); the HTTP client is not affected.
+    void set_network_switched_off(bool off) { network_off_ = off; }
+    bool network_switched_off() const { return network_off_; }
     const std::filesystem::path& data_folder() const { return folders_.data; }
     const std::filesystem::path& cache_folder() const { return folders_.cache; }
 
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<UrlOpener> opener_;
     std::string device_id_;
     std::function<void()> quit_;
+    bool network_off_ = false;
 };
 
 }  // namespace pelumo

@@ -83,6 +83,8 @@ public:
     static bool clear_all_cookies(std::string& error);
 
     // --- placement and input (window pixels, y down)
+    // The object the page is drawn on ("WebViewPage" below the followed object), or null.
+    SceneObject* page_object() const { return page_object_.get(); }
     // The page's size in pixels, from the followed rectangle.
     Vec2 page_size() const { return page_size_; }
     // The window point of a point of the page; nullopt when the rectangle is degenerate.

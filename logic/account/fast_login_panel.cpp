@@ -14,6 +14,7 @@
 #include "logic/net/net_manager.h"
 #include "logic/ui/ui_helper.h"
 #include "logic/ui/ui_panel_manager.h"
+#include "logic/web/web_view_controller.h"
 
 namespace Hotfix::UI {
 
@@ -53,11 +54,12 @@ void QuitApp() {
         loop->request_quit();
 }
 
-// The product pages open in the in-app web view, which this build does not have yet.
-void OpenPageUnavailable(const char* page) {
-    pelumo::Log::warn(std::string("FastLoginPanel: the in-app web view is not available yet; "
-                                  "the page is not opened: ") +
-                      page);
+// A page of the product website in the in-app web view.
+void LoadWebsitePage(const char* page) {
+    pelumo::Platform* platform = pelumo::Services::get().platform;
+    const std::string base = platform ? platform->config().website_url : std::string();
+    Manager::ControllerManager::instance()->GetController<Manager::WebViewController>()->LoadPage(
+        Web::JoinPageUrl(base, page));
 }
 
 }  // namespace
@@ -211,15 +213,15 @@ void FastLoginPanel::ClickClose() {
 }
 
 void FastLoginPanel::ClickTip01() {
-    OpenPageUnavailable("user agreement");
+    LoadWebsitePage(Web::kUserAgreementPage);
 }
 
 void FastLoginPanel::ClickTip02() {
-    OpenPageUnavailable("privacy policy");
+    LoadWebsitePage(Web::kPrivacyPage);
 }
 
 void FastLoginPanel::ClickTip03() {
-    OpenPageUnavailable("children's privacy policy");
+    LoadWebsitePage(Web::kChildrensPrivacyPage);
 }
 
 }  // namespace Hotfix::UI

@@ -11,6 +11,7 @@
 #include "logic/net/net_manager.h"
 #include "logic/ui/ui_helper.h"
 #include "logic/ui/ui_panel_manager.h"
+#include "logic/web/web_view_controller.h"
 
 namespace Hotfix::UI {
 
@@ -27,9 +28,20 @@ void ShowState(const pelumo::Ref<pelumo::Button>& button, pelumo::Selectable::St
         picture->set_sprite(sprite.sprite, sprite.name);
 }
 
-// The in-app web view is not part of the app yet: the link only says where it would go.
-void PendingPage(const std::string& page) {
-    pelumo::Log::error("网页尚未接入：" + page);
+// A page in the in-app web view: `base` is the product website or the web-app host.
+void LoadPage(const std::string& base, const char* page) {
+    Manager::ControllerManager::instance()->GetController<Manager::WebViewController>()->LoadPage(
+        Web::JoinPageUrl(base, page));
+}
+
+std::string WebsiteUrl() {
+    pelumo::Platform* platform = pelumo::Services::get().platform;
+    return platform ? platform->config().website_url : std::string();
+}
+
+std::string WebAppUrl() {
+    pelumo::Platform* platform = pelumo::Services::get().platform;
+    return platform ? platform->config().webapp_url : std::string();
 }
 
 }  // namespace
@@ -140,17 +152,17 @@ void SettingPanel::OnSet04Change(float v) {
 }
 
 void SettingPanel::ClickTip01() {
-    PendingPage("用户协议");
+    LoadPage(WebsiteUrl(), Web::kUserAgreementPage);
 }
 void SettingPanel::ClickTip02() {
-    PendingPage("隐私政策");
+    LoadPage(WebsiteUrl(), Web::kPrivacyPage);
 }
 void SettingPanel::ClickTip03() {
     pelumo::Log::info("注销账号");
-    PendingPage("注销账号");
+    LoadPage(WebAppUrl(), Web::kDestroyPage);
 }
 void SettingPanel::ClickTip04() {
-    PendingPage("儿童隐私政策");
+    LoadPage(WebsiteUrl(), Web::kChildrensPrivacyPage);
 }
 
 void SettingPanel::ClickLogout() {

@@ -15,6 +15,10 @@
 #include "logic/net/net_manager.h"
 #include "logic/study/class_launch.h"
 #include "logic/ui/ui_helper.h"
+#include "logic/web/web_view_controller.h"
+#include "engine/platform/platform.h"
+#include "engine/runtime/services.h"
+#include "logic/core/controller_manager.h"
 
 namespace Hotfix::Manager {
 
@@ -25,7 +29,6 @@ constexpr const char* kDownloadFailed = "下载失败，可能因为网络异常
 constexpr const char* kWaitDownload = "请等待下载完成";
 constexpr const char* kInOrder = "需按顺序学习，完成前面的课程才能解锁喔。";
 constexpr const char* kNoContent = "暂时没有内容，敬请期待";
-constexpr const char* kServicePath = "/cs/index.html";
 
 Callback<int> SelectHandler(ReadHallController* c) {
     return Callback<int>(c, &ReadHallController::OnSelectClassByID);
@@ -208,8 +211,10 @@ void ReadHallController::OnSetSetting() {
 }
 
 void ReadHallController::OnService() {
-    // The in-app web view is not part of the app yet.
-    pelumo::Log::error(std::string("客服页面尚未接入：") + kServicePath);
+    pelumo::Platform* platform = pelumo::Services::get().platform;
+    const std::string base = platform ? platform->config().webapp_url : std::string();
+    ControllerManager::instance()->GetController<WebViewController>()->Open(
+        Web::JoinPageUrl(base, Web::kServicePage), {});
 }
 
 void ReadHallController::OnClose() {

@@ -28,6 +28,7 @@
 #include "logic/ui/tutorial_panel.h"
 #include "logic/ui/ui_panel_manager.h"
 #include "logic/ui/ui_view_manager.h"
+#include "logic/web/web_panel.h"
 
 namespace Hotfix {
 
@@ -121,6 +122,12 @@ ClassList BuildTable() {
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),
+        Types::Tagged<UI::WebPanel>(
+            "WebPanel", "Hotfix.UI.WebPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::WebPanel::kUrl, UI::EUIPanelDepth::Banner)}),
+        Types::Tagged<UI::WebClosePanel>(
+            "WebClosePanel", "Hotfix.UI.WebClosePanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::WebClosePanel::kUrl, UI::EUIPanelDepth::Popup)}),
         // The scene loaders and the sample scenes' panels.
         Types::Class("SceneLoad", "Hotfix.SceneLoad"),
         Types::Tagged<GameSceneLoad>(

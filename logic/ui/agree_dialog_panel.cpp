@@ -6,14 +6,20 @@
 #include "engine/scene/scene.h"
 #include "logic/data/data_manager.h"
 #include "logic/ui/ui_panel_manager.h"
+#include "engine/platform/platform.h"
+#include "logic/core/controller_manager.h"
+#include "logic/web/web_view_controller.h"
 
 namespace Hotfix::UI {
 
 namespace {
 
+// A page of the product website, opened as it is (no parameters).
 void OpenPage(const char* page) {
-    pelumo::Log::warn(std::string("the in-app web view is not available yet: the ") + page +
-                      " page is not opened");
+    pelumo::Platform* platform = pelumo::Services::get().platform;
+    const std::string base = platform ? platform->config().website_url : std::string();
+    Manager::ControllerManager::instance()->GetController<Manager::WebViewController>()->OnlyOpen(
+        Web::JoinPageUrl(base, page));
 }
 
 void QuitApp() {
@@ -68,15 +74,15 @@ void AgreeDialogPanel::Init() {
 }
 
 void AgreeDialogPanel::ClickTip01() {
-    OpenPage("user agreement");
+    OpenPage(Web::kUserAgreementPage);
 }
 
 void AgreeDialogPanel::ClickTip02() {
-    OpenPage("privacy policy");
+    OpenPage(Web::kPrivacyPage);
 }
 
 void AgreeDialogPanel::ClickTip03() {
-    OpenPage("children's privacy policy");
+    OpenPage(Web::kChildrensPrivacyPage);
 }
 
 void AgreeDialogPanel::ClickConfirm() {
