@@ -209,6 +209,12 @@ int App::run() {
         display->window().push_close_request();
         return {};
     };
+    Platform* platform = p.platform.get();
+    hooks.set_network = [platform](bool on) -> std::string {
+        platform->device().set_network_switched_off(!on);
+        Log::info(on ? "network: on" : "network: off");
+        return {};
+    };
     hooks.type_text = [](SceneObject& o, const std::string& text) -> std::string {
         auto* input = o.get_component<TextInput>();
         if (!input)

@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_area.h"
 #include "engine/ui/text.h"
+#include "engine/web/web_view.h"
 
 namespace pelumo::automation {
 namespace {
@@ -292,12 +293,72 @@ std::optional<std::string> Runner::execute(const Command& command) {
                     return std::string("the app did not quit when its window closed");
                 return std::nullopt;
             },
+            [&](const WebTap& c) -> std::optional<std::string> {
+                WebView* view = WebView::shown_view();
+                if (!view) return std::string("no web page is shown");
+                const float scale = scene_.screen().scale();
+                auto p = view->page_to_window(Vec2{c.x, c.y} * scale);
+                if (!p) return std::string("the web page has no size yet");
+                return tap_web_point(*p);
+            },
+            [&](const WebTapLink& c) -> std::optional<std::string> {
+                WebView* view = WebView::shown_view();
+                if (!view) return std::string("no web page is shown");
+                bool answered = false, found = false;
+                Vec2 point;
+                view->find_link(c.text, [&answered, &found, &point](bool ok, Vec2 p) {
+                    answered = true;
+                    found = ok;
+                    point = p;
+                });
+                // The answer comes from the page's own process; `answered` outlives the wait
+                // only if it comes in time, so a late answer must not find it: wait it out.
+                auto err = wait_frames_until([&] { return answered; }, c.timeout,
+                                             "the web page to look for \"" + c.text + "\"");
+                while (!answered && !loop_.quit_requested()) frame();
+                if (err) return err;
+                if (!found) return "the web page has no link or button with \"" + c.text + "\"";
+                return tap_web_point(point);
+            },
+            [&](const WebOpen& c) -> std::optional<std::string> {
+                WebView* view = WebView::shown_view();
+                if (!view) return std::string("no web page is shown");
+                view->load(c.url);
+                frame();
+                return std::nullopt;
+            },
+            [&](const WaitWeb& c) -> std::optional<std::string> {
+                return wait_frames_until(
+                    [] {
+                        WebView* view = WebView::shown_view();
+                        return view && view->page_drawn();
+                    },
+                    c.timeout, "a web page to be loaded and drawn");
+            },
+            [&](const Network& c) -> std::optional<std::string> {
+                if (!hooks_.set_network) return std::string("the network cannot be switched in this build");
+                if (auto err = hooks_.set_network(c.on); !err.empty()) return err;
+                frame();
+                return std::nullopt;
+            },
             [&](const Quit&) -> std::optional<std::string> {
                 quit_ = true;
                 return std::nullopt;
             },
         },
         command.action);
+}
+
+std::optional<std::string> Runner::tap_web_point(Vec2 p) {
+    WebView* view = WebView::shown_view();
+    SceneObject* page = view ? view->page_object() : nullptr;
+    const HitReport report = events_.probe(page, p);
+    if (report.outcome != HitReport::Outcome::Reaches) return "the web page: " + report.reason;
+    input_.pointer_down(p);
+    frame();
+    input_.pointer_up(p);
+    frame();
+    return std::nullopt;
 }
 
 int Runner::fail(int line, const std::string& reason) {

@@ -29,6 +29,8 @@ struct RunnerHooks {
     std::function<std::string(SceneObject& object, const std::string& text)> type_text;
     // Asks the window to close as its close button does; returns an error text, empty on success.
     std::function<std::string()> close_window;
+    // Switches the device's network on or off; returns an error text, empty on success.
+    std::function<std::string(bool on)> set_network;
     // Runs after every frame the runner drives (the windowed app paces and presents here).
     std::function<void()> after_frame;
 };
@@ -54,6 +56,7 @@ private:
     std::optional<std::string> wait_frames_until(const std::function<bool()>& condition,
                                                  double timeout, const std::string& what);
     int fail(int line, const std::string& reason);
+    std::optional<std::string> tap_web_point(Vec2 window_point);
 
     FrameLoop& loop_;
     Scene& scene_;

@@ -247,6 +247,43 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
             return std::nullopt;
         return CloseWindow{};
     }
+    if (verb == "web-tap") {
+        if (!exactly(2, "web-tap X Y")) return std::nullopt;
+        auto x = number(1, "X");
+        auto y = x ? number(2, "Y") : std::nullopt;
+        if (!y) return std::nullopt;
+        return WebTap{static_cast<float>(*x), static_cast<float>(*y)};
+    }
+    if (verb == "web-tap-link") {
+        if (!need(1, "web-tap-link TEXT [TIMEOUT]")) return std::nullopt;
+        WebTapLink w;
+        text_and_timeout(1, w.text, w.timeout);
+        return w;
+    }
+    if (verb == "web-open") {
+        if (!exactly(1, "web-open URL")) return std::nullopt;
+        return WebOpen{tk[1].text};
+    }
+    if (verb == "wait-web") {
+        if (argc > 1) {
+            error = "usage: wait-web [TIMEOUT]";
+            return std::nullopt;
+        }
+        double timeout = kDefaultTimeout;
+        if (argc == 1) {
+            auto t = number(1, "TIMEOUT");
+            if (!t) return std::nullopt;
+            timeout = *t;
+        }
+        return WaitWeb{timeout};
+    }
+    if (verb == "network") {
+        if (!exactly(1, "network on|off") || (tk[1].text != "on" && tk[1].text != "off")) {
+            error = "usage: network on|off";
+            return std::nullopt;
+        }
+        return Network{tk[1].text == "on"};
+    }
     if (verb == "quit") {
         if (!exactly(0, "quit"))
             return std::nullopt;

@@ -6,6 +6,8 @@
 //   wait SECONDS | wait-frames N | wait-for PATH visible|hidden|gone [TIMEOUT]
 //   wait-log TEXT [TIMEOUT] | expect-text PATH TEXT | screenshot FILE | tree [PATH]
 //   host-msg METHOD TEXT | close-window | quit
+//   web-tap X Y | web-tap-link TEXT [TIMEOUT] | web-open URL | wait-web [TIMEOUT]
+//   network on|off
 //
 // Blank lines and lines starting with '#' are skipped. An argument may be written in double
 // quotes to hold spaces (\" and \\ inside). TEXT arguments that end a command take the rest of
@@ -79,10 +81,18 @@ struct HostMsg {
 };
 struct CloseWindow {};
 struct Quit {};
+// The shown web page: a tap at X, Y design pixels from its top-left corner; a tap on the first
+// link or button whose text contains TEXT; a navigation; a wait until it is loaded and drawn.
+struct WebTap { float x; float y; };
+struct WebTapLink { std::string text; double timeout; };
+struct WebOpen { std::string url; };
+struct WaitWeb { double timeout; };
+// The device reports a network or none.
+struct Network { bool on; };
 
 using Action = std::variant<Tap, Press, Release, Drag, Type, KeyBack, Wait, WaitFrames, WaitFor,
                             WaitLog, ExpectText, Screenshot, Tree, Props, ExpectProp, HostMsg,
-                            CloseWindow, Quit>;
+                            CloseWindow, Quit, WebTap, WebTapLink, WebOpen, WaitWeb, Network>;
 
 struct Command {
     int line = 0;        // 1-based line in the script

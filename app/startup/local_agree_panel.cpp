@@ -1,11 +1,13 @@
 #include "app/startup/local_agree_panel.h"
 
 #include "app/startup/local_prefs_help.h"
+#include "app/startup/local_web_view_controller.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/button.h"
+#include "app/startup/local_web_support.h"
 
 using pelumo::Button;
 using pelumo::Log;
@@ -77,10 +79,7 @@ void LocalAgreePanel::OpenPage(const std::string& page) {
     std::string base;
     if (auto* platform = pelumo::Services::get().platform)
         base = platform->config().website_url;
-    // The start screen's web view comes with the in-app web pages; until then a link only says
-    // which page it would open.
-    Log::warn("LocalAgreePanel: the in-app web view is not available yet; not opening " + base +
-              page);
+    LocalWebViewController::instance().OnlyOpen(local_web::JoinPageUrl(base, page));
 }
 
 void LocalAgreePanel::ClickConfirm() {

@@ -6,6 +6,7 @@
 #include "app/startup/local_launch.h"
 #include "app/startup/local_return.h"
 #include "app/startup/local_tip.h"
+#include "app/startup/local_web_panel.h"
 #include "engine/runtime/android_bridge.h"
 
 namespace pelumo::app {
@@ -16,6 +17,8 @@ void register_startup_components(ComponentRegistry& registry) {
     registry.add<LocalAgreePanel>(std::string(LocalAgreePanel::kTypeName));
     registry.add<LocalTip>(std::string(LocalTip::kTypeName));
     registry.add<LocalReturn>(std::string(LocalReturn::kTypeName));
+    registry.add<LocalWebPanel>(std::string(LocalWebPanel::kTypeName));
+    registry.add<LocalWebClosePanel>(std::string(LocalWebClosePanel::kTypeName));
     registry.add<DevConsole>(std::string(DevConsole::kTypeName));
     // The host's messages arrive at the bridge object of the first scene.
     registry.add<AndroidBridge>(std::string(AndroidBridge::kTypeName));

@@ -11,6 +11,7 @@
 #include "engine/scene/template.h"
 #include "engine/ui/button.h"
 #include "startup_fixture.h"
+#include "tests/logic/web/fake_web_backend.h"
 
 namespace pelumo::startup_testing {
 namespace {
@@ -41,7 +42,8 @@ TEST_F(ConsentDialog, DisagreeingTwiceQuitsAndStoresNothing) {
     EXPECT_FALSE(shown(std::string(kScreen) + "/Logo"));
 }
 
-TEST_F(ConsentDialog, EachLinkNamesItsDocument) {
+TEST_F(ConsentDialog, EachLinkOpensItsDocumentAsItIsAndTheCloseButtonClosesIt) {
+    testing::FakeWebBackend web;
     ASSERT_TRUE(open_start_screen());
     const std::pair<const char*, const char*> links[] = {
         {"Tip01", "UserAgreement.html"},
@@ -49,12 +51,65 @@ TEST_F(ConsentDialog, EachLinkNamesItsDocument) {
         {"Tip021", "privacy.html"},
         {"Tip03", "ChildrensPrivacy.html"},
     };
+    const std::string close = "UI/PopupCanvas/LocalWebClosePanel/CloseWeb";
     for (const auto& [link, page] : links) {
-        const std::size_t from = log_->size();
+        SCOPED_TRACE(link);
         command("tap " + D + "/" + link);
-        EXPECT_NE(log_->find(std::string("web/") + page, from), std::string::npos) << link;
+        ASSERT_TRUE(run_until([&] { return web.Page() && !web.Page()->loads.empty(); }));
+        EXPECT_EQ(web.Page()->loads.back(),
+                  platform_->config().website_url + page)
+            << "no parameters before the logic runs";
+        EXPECT_TRUE(shown("UI/BannerCanvas/LocalWebPanel/WebObj/WebViewPage"));
+        EXPECT_TRUE(shown(close));
+        command("tap " + close);
+        frames(2);
+        EXPECT_EQ(web.live_pages(), 0u);
+        EXPECT_EQ(at("UI/BannerCanvas/LocalWebPanel"), nullptr);
+        EXPECT_EQ(at(close), nullptr);
     }
-    EXPECT_TRUE(shown(D + "/First")) << "a link changes no page";
+    EXPECT_EQ(web.made, 4);
+    EXPECT_EQ(web.cookie_clears, 4) << "every closing clears the cookies";
+    EXPECT_TRUE(shown(D + "/First")) << "a link changes no page of the dialog";
+}
+
+TEST_F(ConsentDialog, ThePageGoesBackOrHidesAndItsCallsIntoTheAppAreIgnored) {
+    testing::FakeWebBackend web;
+    ASSERT_TRUE(open_start_screen());
+    command("tap " + D + "/Tip02");
+    ASSERT_TRUE(run_until([&] { return web.Page() && !web.Page()->loads.empty(); }));
+    testing::FakeWebPage* page = web.Page();
+    page->SetUrl(platform_->config().website_url + "privacy.html");
+    page->Navigate("appscheme://tel?phone=110");
+    EXPECT_TRUE(log_->contains("来自网页：appscheme://tel?phone=110"));
+    EXPECT_FALSE(log_->contains("尝试注销账号"));
+    page->SetCanGoBack(true);
+    page->Navigate("back://");
+    EXPECT_EQ(page->backs, 1);
+    page->SetCanGoBack(false);
+    page->Navigate("back://");
+    EXPECT_FALSE(shown("UI/BannerCanvas/LocalWebPanel/WebObj/WebViewPage"));
+    EXPECT_TRUE(shown("UI/PopupCanvas/LocalWebClosePanel/CloseWeb"));
+    // Asked to close (the page, or the back key on its first page): the close button stays.
+    page->AskToClose();
+    frames(2);
+    EXPECT_EQ(web.live_pages(), 0u);
+    EXPECT_EQ(at("UI/BannerCanvas/LocalWebPanel"), nullptr);
+    EXPECT_TRUE(shown("UI/PopupCanvas/LocalWebClosePanel/CloseWeb"));
+    command("tap UI/PopupCanvas/LocalWebClosePanel/CloseWeb");
+    frames(2);
+    EXPECT_TRUE(log_->contains("网页关闭的可能错误："));
+    EXPECT_EQ(at("UI/PopupCanvas/LocalWebClosePanel"), nullptr);
+}
+
+TEST_F(ConsentDialog, WithoutANetworkALinkDoesNothingVisible) {
+    testing::FakeWebBackend web;
+    ASSERT_TRUE(open_start_screen());
+    platform_->device().set_network_switched_off(true);
+    command("tap " + D + "/Tip01");
+    frames(5);
+    EXPECT_TRUE(log_->contains("需要提示网络异常"));
+    EXPECT_EQ(web.made, 0);
+    EXPECT_EQ(at("UI/BannerCanvas/LocalWebPanel"), nullptr);
 }
 
 TEST_F(ConsentDialog, WithdrawnConsentIsDeletedOnDiskAndAskedForAgain) {
