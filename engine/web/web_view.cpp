@@ -7,7 +7,9 @@
 #include "engine/input/input.h"
 #include "engine/input/pointer_events.h"
 #include "engine/runtime/services.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
@@ -78,7 +80,7 @@ std::vector<WebView*> WebView::live_views() {
 WebView* WebView::shown_view() {
     const auto& views = live();
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        if ((*it)->visible_ && (*it)->object().active_in_hierarchy())
+        if ((*it)->on_screen())
             return *it;
     }
     return nullptr;
@@ -102,22 +104,32 @@ void WebView::set_spinner_text(std::string text) {
 }
 
 void WebView::follow(SceneObject& target) {
-    if (followed_.get() == &target && page_object_)
-        return;
     followed_ = target.ref();
-    if (SceneObject* old = page_object_.get())
-        old->destroy();
-    make_page_object();
+    if (!page_object_)
+        make_page_object();
+    place_page();
+    sync_visibility();
+}
+
+// Pages are drawn above the whole interface, as a platform's own web view lies over the app: on
+// a canvas of their own in front of every other, placed over the followed rectangle each frame.
+SceneObject* WebView::overlay_root() {
+    Scene* scene = object().scene();
+    if (!scene)
+        return nullptr;
+    if (SceneObject* root = scene->find(kOverlayName))
+        return root;
+    SceneObject* root = scene->create_object(kOverlayName);
+    root->add_component<Canvas>()->set_sort_order(kOverlaySortOrder);
+    root->keep_across_scenes();
+    return root;
 }
 
 void WebView::make_page_object() {
-    SceneObject* target = followed_.get();
-    if (!target)
+    SceneObject* root = overlay_root();
+    if (!root)
         return;
-    SceneObject* page = target->create_child("WebViewPage");
-    page->rect().set_anchors({0, 0}, {1, 1});
-    page->rect().set_offset_min({0, 0});
-    page->rect().set_offset_max({0, 0});
+    SceneObject* page = root->create_child("WebViewPage");
     auto* image = page->add_component<Image>();
     image->set_color(Color::white());
     auto* input = page->add_component<WebViewInput>();
@@ -136,7 +148,29 @@ void WebView::make_page_object() {
     picture_image_ = image->ref<Image>();
     spinner_label_ = label->ref<Text>();
     shown_texture_.reset();
+    place_page();
     sync_visibility();
+}
+
+void WebView::place_page() {
+    SceneObject* page = page_object_.get();
+    SceneObject* target = followed_.get();
+    if (!page || !target || !page->parent())
+        return;
+    const RectTransform& overlay = page->parent()->rect();
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (const Vec2 corner : target->rect().world_corners()) {
+        const auto local = overlay.world_to_local(corner);
+        if (!local)
+            return;
+        lo = {std::min(lo.x, local->x), std::min(lo.y, local->y)};
+        hi = {std::max(hi.x, local->x), std::max(hi.y, local->y)};
+    }
+    const Rect parent = overlay.rect();
+    const Vec2 centre = (lo + hi) * 0.5f;
+    page->rect().set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    page->rect().set_anchored_position(centre - parent.center());
+    page->rect().set_size_delta(hi - lo);
 }
 
 void WebView::add_url_scheme(const std::string& scheme) {
@@ -173,11 +207,32 @@ void WebView::hide() {
     sync_visibility();
 }
 
+bool WebView::on_screen() const {
+    const SceneObject* target = followed_.get();
+    return visible_ && attached() && object().active_in_hierarchy() && active_and_enabled() &&
+           target && target->active_in_hierarchy();
+}
+
 void WebView::sync_visibility() {
-    if (SceneObject* page = page_object_.get())
-        page->set_active(visible_);
+    const bool shown = on_screen();
+    if (SceneObject* page = page_object_.get()) {
+        if (page->active_self() != shown)
+            page->set_active(shown);
+    }
     if (page_)
-        page_->set_visible(visible_ && attached() && object().active_in_hierarchy());
+        page_->set_visible(shown);
+}
+
+void WebView::on_enable() {
+    sync_visibility();
+}
+
+void WebView::on_disable() {
+    // Not through sync_visibility: the flags of a disabling component may still read enabled.
+    if (SceneObject* page = page_object_.get())
+        page->set_active(false);
+    if (page_)
+        page_->set_visible(false);
 }
 
 bool WebView::can_go_back() const {
@@ -303,13 +358,16 @@ void WebView::update() {
     }
     if (!page_ || !target)
         return;
+    if (!page_object_)
+        make_page_object();  // the overlay went with a scene change
+    place_page();
+    sync_visibility();
     const Rect bounds = target->rect().world_bounds();
     const Vec2 size{std::round(bounds.width), std::round(bounds.height)};
     if (size.x != page_size_.x || size.y != page_size_.y) {
         page_size_ = size;
         page_->resize(static_cast<int>(size.x), static_cast<int>(size.y));
     }
-    page_->set_visible(visible_ && object().active_in_hierarchy());
     auto texture = picture_ready() ? page_->picture() : nullptr;
     if (texture && texture != shown_texture_) {
         shown_texture_ = texture;

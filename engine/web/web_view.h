@@ -10,9 +10,11 @@
 //   view->load("https://example.org/page.html");
 //   view->show();
 //
-// The page lives on a child object "WebViewPage" of the followed object (picture, loading
-// spinner "WebViewPage/Spinner" with its text). With the null backend (no display) a view loads
-// nothing and shows its empty rectangle and spinner.
+// Like a platform's own web view, the page lies above the whole interface: it is drawn on the
+// root canvas "WebViews" in front of every other canvas, on an object "WebViewPage" placed over
+// the followed rectangle every frame (with the loading spinner "WebViewPage/Spinner"), and only
+// while the view is shown and both its object and the followed one are active. With the null
+// backend (no display) a view loads nothing and shows its empty rectangle and spinner.
 #pragma once
 
 #include <functional>
@@ -37,6 +39,8 @@ class Text;
 class WebView : public Component {
 public:
     static constexpr std::string_view kTypeName = "WebView";
+    static constexpr const char* kOverlayName = "WebViews";
+    static constexpr int kOverlaySortOrder = 30000;
     std::string_view type_name() const override { return kTypeName; }
     unsigned frame_work() const override { return kPerFrame; }
 
@@ -83,7 +87,7 @@ public:
     static bool clear_all_cookies(std::string& error);
 
     // --- placement and input (window pixels, y down)
-    // The object the page is drawn on ("WebViewPage" below the followed object), or null.
+    // The object the page is drawn on ("WebViews/WebViewPage"), or null.
     SceneObject* page_object() const { return page_object_.get(); }
     // The page's size in pixels, from the followed rectangle.
     Vec2 page_size() const { return page_size_; }
@@ -106,10 +110,15 @@ public:
 protected:
     void awake() override;
     void update() override;
+    void on_enable() override;
+    void on_disable() override;
     void on_destroy() override;
 
 private:
+    SceneObject* overlay_root();
     void make_page_object();
+    void place_page();
+    bool on_screen() const;
     void sync_visibility();
     void message(const std::string& url);
     void close_requested();

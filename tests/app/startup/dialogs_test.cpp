@@ -59,7 +59,7 @@ TEST_F(ConsentDialog, EachLinkOpensItsDocumentAsItIsAndTheCloseButtonClosesIt) {
         EXPECT_EQ(web.Page()->loads.back(),
                   platform_->config().website_url + page)
             << "no parameters before the logic runs";
-        EXPECT_TRUE(shown("UI/BannerCanvas/LocalWebPanel/WebObj/WebViewPage"));
+        EXPECT_TRUE(shown("WebViews/WebViewPage"));
         EXPECT_TRUE(shown(close));
         command("tap " + close);
         frames(2);
@@ -87,7 +87,7 @@ TEST_F(ConsentDialog, ThePageGoesBackOrHidesAndItsCallsIntoTheAppAreIgnored) {
     EXPECT_EQ(page->backs, 1);
     page->SetCanGoBack(false);
     page->Navigate("back://");
-    EXPECT_FALSE(shown("UI/BannerCanvas/LocalWebPanel/WebObj/WebViewPage"));
+    EXPECT_FALSE(shown("WebViews/WebViewPage"));
     EXPECT_TRUE(shown("UI/PopupCanvas/LocalWebClosePanel/CloseWeb"));
     // Asked to close (the page, or the back key on its first page): the close button stays.
     page->AskToClose();

@@ -44,7 +44,7 @@ TEST_F(NullWebViewTest, LoadsNothingButKeepsItsStateAndPageObject) {
     EXPECT_TRUE(view->url_schemes().contains("appscheme"));
     view->load("https://127.0.0.1/web/privacy.html");
     EXPECT_EQ(view->url(), "https://127.0.0.1/web/privacy.html");
-    SceneObject* page = scene.find("Canvas/WebObj/WebViewPage");
+    SceneObject* page = scene.find("WebViews/WebViewPage");
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->active_self()) << "a new view is hidden until shown";
     EXPECT_EQ(WebView::shown_view(), nullptr);
