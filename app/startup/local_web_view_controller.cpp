@@ -1,5 +1,6 @@
 #include "app/startup/local_web_view_controller.h"
 
+#include "app/startup/local_web_support.h"
 #include "app/startup/when_done.h"
 #include "engine/assets/asset_system.h"
 #include "engine/core/log.h"
@@ -7,7 +8,6 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
-#include "app/startup/local_web_support.h"
 
 using pelumo::Log;
 using pelumo::SceneObject;

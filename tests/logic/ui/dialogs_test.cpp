@@ -15,6 +15,8 @@
 #include "logic/ui/debug_info_panel.h"
 #include "logic/ui/loading_panel.h"
 #include "logic/ui/ui_helper.h"
+#include "logic/web/web_panel.h"
+#include "tests/logic/web/fake_web_backend.h"
 
 namespace pelumo::logic_test {
 namespace {
@@ -44,6 +46,12 @@ struct Dialogs : LogicFixture {
         panels.CheckType(Types::Tagged<DebugInfoPanel>(
             "DebugInfoPanel", "Hotfix.UI.DebugInfoPanel", uiPanel,
             {std::make_shared<UIAttribute>("DebugInfo", EUIPanelDepth::Popup)}));
+        panels.CheckType(Types::Tagged<WebPanel>(
+            "WebPanel", "Hotfix.UI.WebPanel", uiPanel,
+            {std::make_shared<UIAttribute>("WebPanel", EUIPanelDepth::Banner)}));
+        panels.CheckType(Types::Tagged<WebClosePanel>(
+            "WebClosePanel", "Hotfix.UI.WebClosePanel", uiPanel,
+            {std::make_shared<UIAttribute>("WebClosePanel", EUIPanelDepth::Popup)}));
     }
     void TearDown() override {
         display.reset();
@@ -172,9 +180,19 @@ TEST_F(Dialogs, TheConsentDialogAsksTwiceAndAgreeingOnPageTwoStoresTheFlag) {
     EXPECT_FALSE(root->find("Second")->active_self());
     Screenshot("agree_dialog_page1");
 
-    Click(root, "Tip02");
-    Click(root, "Tip021");
-    EXPECT_EQ(log->count("privacy policy page is not opened"), 2u);
+    {
+        // Both privacy links open the privacy policy as it is, in one web view.
+        pelumo::testing::FakeWebBackend web;
+        Click(root, "Tip02");
+        Click(root, "Tip021");
+        ASSERT_TRUE(RunUntil([&] { return web.Page() && web.Page()->loads.size() == 2; }));
+        const std::string privacy = platform->config().website_url + "privacy.html";
+        EXPECT_EQ(web.Page()->loads, (std::vector<std::string>{privacy, privacy}));
+        EXPECT_EQ(web.made, 1);
+        UIPanelManager::instance()->UnLoadPanel("WebPanel");
+        UIPanelManager::instance()->UnLoadPanel("WebClosePanel");
+        Frames(2);
+    }
 
     Click(root, "First/Cancel");
     EXPECT_FALSE(root->find("First")->active_self());
