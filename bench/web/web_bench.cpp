@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +74,7 @@ struct Rig {
     int port = 0;
     SceneObject* canvas = nullptr;
     long rss_before_kb = 0;
+    double finish_s = -1;  // seconds to the finished load of the last opening
 
     Rig() {
         register_controls();
@@ -107,10 +110,20 @@ struct Rig {
         view = WebView::attach(*rect);
         view->load(url(page));
         view->show();
+        bool finished = false;
+        view->on_page_finished.add_listener([&](WebView&, int, const std::string&) {
+            if (!finished)
+                finish_s = std::chrono::duration<double>(Clock::now() - start).count();
+            finished = true;
+        });
         while (!view->page_drawn()) {
             if (Clock::now() - start > std::chrono::seconds(30))
                 return -1;
             loop.run_frame();
+            if (std::getenv("WEB_BENCH_DEBUG") && finished && (loop.time().frame % 50) == 0)
+                std::fprintf(stderr, "t=%.2f ready=%d loading=%d pic=%d\n",
+                             std::chrono::duration<double>(Clock::now() - start).count(),
+                             view->picture_ready(), view->loading(), view->picture() != nullptr);
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -141,6 +154,7 @@ void BM_TapToFirstDrawnFrame(benchmark::State& state) {
         for (int i = 0; i < 5; ++i) r.loop.run_frame();
     }
     state.counters["first_ms"] = first * 1000;
+    state.counters["last_load_finished_ms"] = r.finish_s * 1000;
     state.counters["mean_ms"] = n ? total / n * 1000 : 0;
 }
 BENCHMARK(BM_TapToFirstDrawnFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);

@@ -54,6 +54,8 @@ public:
     virtual void resize(int width, int height) = 0;
     // Whether the page is on screen: pictures are taken only while it is.
     virtual void set_visible(bool visible) = 0;
+    // Asks for a new picture soon (the last one no longer fits the page's size).
+    virtual void request_picture() {}
     // Pointer input at a point in page pixels (origin top-left).
     enum class Pointer { Down, Move, Up };
     virtual void pointer(Pointer kind, double x, double y) = 0;

@@ -368,6 +368,8 @@ void WebView::update() {
         page_size_ = size;
         page_->resize(static_cast<int>(size.x), static_cast<int>(size.y));
     }
+    if (page_->picture() && !picture_ready())
+        page_->request_picture();  // taken before the page had its size
     auto texture = picture_ready() ? page_->picture() : nullptr;
     if (texture && texture != shown_texture_) {
         shown_texture_ = texture;

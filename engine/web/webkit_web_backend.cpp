@@ -448,6 +448,10 @@ public:
         gtk_window_resize(GTK_WINDOW(core_->window), width, height);
         core_->snapshot_soon = now_seconds() + 0.05;
     }
+    void request_picture() override {
+        if (core_->view && !core_->snapshot_running)
+            core_->snapshot_soon = now_seconds();
+    }
     void set_visible(bool visible) override {
         core_->visible = visible;
         if (visible)
