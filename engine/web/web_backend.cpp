@@ -1,5 +1,7 @@
 #include "engine/web/web_backend.h"
 
+#include "engine/web/web_view.h"
+
 namespace pelumo {
 
 namespace {
@@ -17,6 +19,20 @@ WebBackend::~WebBackend() {
 
 WebBackend* WebBackend::current() {
     return g_current;
+}
+
+std::vector<WebView*> WebBackend::views() const {
+    std::vector<WebView*> out;
+    for (const Ref<WebView>& v : views_) {
+        if (WebView* view = v.get())
+            out.push_back(view);
+    }
+    return out;
+}
+
+void WebBackend::add_view(WebView& view) {
+    std::erase_if(views_, [](const Ref<WebView>& v) { return !v; });
+    views_.push_back(view.ref<WebView>());
 }
 
 }  // namespace pelumo

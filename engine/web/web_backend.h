@@ -18,8 +18,11 @@
 
 #include "engine/core/frame_loop.h"
 #include "engine/gfx/texture.h"
+#include "engine/scene/ref.h"
 
 namespace pelumo {
+
+class WebView;
 
 // What a page tells its owner. Each runs on the main thread, from the frame loop's Poll phase.
 struct WebPageEvents {
@@ -91,11 +94,17 @@ public:
     // Pages made so far and alive now (for checks).
     virtual std::size_t live_pages() const = 0;
 
+    // The web views attached on this backend's pages that are still alive, oldest first. The
+    // backend keeps only weak references: a view may go before or after it.
+    std::vector<WebView*> views() const;
+    void add_view(WebView& view);
+
 protected:
     WebBackend();
 
 private:
     WebBackend* previous_current_ = nullptr;
+    std::vector<Ref<WebView>> views_;
 };
 
 }  // namespace pelumo

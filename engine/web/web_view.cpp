@@ -17,11 +17,6 @@ namespace pelumo {
 
 namespace {
 
-std::vector<WebView*>& live() {
-    static std::vector<WebView*> views;
-    return views;
-}
-
 // On the page's object: hands the pointer over the page's rectangle to its view.
 class WebViewInput final : public Component,
                            public PointerDownHandler,
@@ -54,6 +49,7 @@ WebView* WebView::attach(SceneObject& target) {
         return nullptr;
     }
     auto* view = target.add_component<WebView>();
+    backend->add_view(*view);
     WebPageEvents events;
     const Ref<WebView> self = view->ref<WebView>();
     events.scheme_navigation = [self](const std::string& url) {
@@ -74,11 +70,12 @@ WebView* WebView::attach(SceneObject& target) {
 }
 
 std::vector<WebView*> WebView::live_views() {
-    return live();
+    WebBackend* backend = WebBackend::current();
+    return backend ? backend->views() : std::vector<WebView*>{};
 }
 
 WebView* WebView::shown_view() {
-    const auto& views = live();
+    const auto views = live_views();
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         if ((*it)->on_screen())
             return *it;
@@ -86,12 +83,7 @@ WebView* WebView::shown_view() {
     return nullptr;
 }
 
-void WebView::awake() {
-    live().push_back(this);
-}
-
 void WebView::on_destroy() {
-    std::erase(live(), this);
     if (SceneObject* o = page_object_.get())
         o->destroy();
     page_.reset();
@@ -384,6 +376,7 @@ void WebView::update() {
     if (visible_ && back_button_) {
         Input* input = Services::get().input;
         if (input && input->back_pressed_this_frame()) {
+            input->take_back_key();
             if (can_go_back())
                 go_back();
             else

@@ -47,7 +47,7 @@ public:
     // A new web view on `target`, hidden, following `target`; null (with an error line) when
     // the run has no web backend.
     static WebView* attach(SceneObject& target);
-    // Live views, oldest first.
+    // Live views of the run's web backend, oldest first.
     static std::vector<WebView*> live_views();
     // The newest live view on screen, or null.
     static WebView* shown_view();
@@ -108,7 +108,6 @@ public:
     bool page_drawn() const;
 
 protected:
-    void awake() override;
     void update() override;
     void on_enable() override;
     void on_disable() override;
