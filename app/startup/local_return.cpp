@@ -25,7 +25,9 @@ void LocalReturn::awake() {
             pelumo::ResourceLocation{pelumo::AssetSystem::kBuiltinPack, "DialogView", {}, {}, {}});
 }
 
-void LocalReturn::update() {
+// Late in the frame, so that a web page on screen, which takes the back key in its per-frame
+// call, has had it first.
+void LocalReturn::late_update() {
     auto* input = pelumo::Services::get().input;
     if (!input || !input->back_pressed_this_frame())
         return;

@@ -1,6 +1,7 @@
 // `LocalReturn`: the back-key handler of the start-up scene. Each press of the back key logs
 // "press ESCAPE" and opens a quit dialog (the built-in template "DialogView") under
-// "UI/PopupCanvas/": its Confirm quits the app, its Cancel removes the dialog opened last.
+// "UI/PopupCanvas/": its Confirm quits the app, its Cancel removes the dialog opened last. A
+// web page on screen that takes the back key (going back in its history or closing) keeps it.
 #pragma once
 
 #include <string_view>
@@ -19,7 +20,7 @@ class LocalReturn : public pelumo::Component {
 public:
     static constexpr std::string_view kTypeName = "LocalReturn";
     std::string_view type_name() const override { return kTypeName; }
-    unsigned frame_work() const override { return pelumo::kPerFrame; }
+    unsigned frame_work() const override { return pelumo::kLateFrame; }
 
     // The dialog opened last that is still open, or null.
     pelumo::SceneObject* cacheTip() const { return cacheTip_.get(); }
@@ -27,7 +28,7 @@ public:
 
 protected:
     void awake() override;
-    void update() override;
+    void late_update() override;
     void on_destroy() override;
 
 private:

@@ -41,6 +41,9 @@ public:
     // Movement of the pointer during this frame.
     Vec2 pointer_delta() const { return delta_; }
     bool back_pressed_this_frame() const { return back_this_frame_; }
+    // A handler that acts on this frame's back key takes it: later readers in the same frame see
+    // no press (a web page going back in its history keeps the app's own back handling out).
+    void take_back_key() { back_this_frame_ = false; }
 
 private:
     std::vector<PointerInput> queued_;

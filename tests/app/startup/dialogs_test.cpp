@@ -179,6 +179,30 @@ TEST_F(BackKey, ConfirmQuitsAndTheDialogCoversTheScreen) {
     EXPECT_EQ(quits_, 1);
 }
 
+// A page on screen takes the back key: back in its history, then closed on its first page; only
+// once it is gone does the key open the quit dialog.
+TEST_F(BackKey, APageOnScreenTakesTheKeyBeforeTheQuitDialog) {
+    testing::FakeWebBackend web;
+    ASSERT_TRUE(open_start_screen());
+    command("tap " + D + "/Tip02");
+    ASSERT_TRUE(run_until([&] { return web.Page() && !web.Page()->loads.empty(); }));
+    ASSERT_TRUE(shown("WebViews/WebViewPage"));
+    web.Page()->SetCanGoBack(true);
+    command("key back");
+    frames(2);
+    EXPECT_EQ(web.Page()->backs, 1);
+    EXPECT_TRUE(dialogs().empty());
+    web.Page()->SetCanGoBack(false);
+    command("key back");
+    frames(2);
+    EXPECT_EQ(web.live_pages(), 0u) << "the back key on the first page closes it";
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(log_->count("press ESCAPE"), 0u);
+    command("key back");
+    ASSERT_TRUE(run_until([this] { return dialogs().size() == 1; }));
+    EXPECT_EQ(log_->count("press ESCAPE"), 1u);
+}
+
 // A first scene without the layer roots: no start screen and no dialog, each said in the log.
 TEST_F(BackKey, MissingCanvasesAreLoggedAndNothingOpens) {
     StartupOptions bare;
