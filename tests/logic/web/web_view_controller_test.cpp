@@ -67,7 +67,7 @@ protected:
     }
     // Frames until the controller's view has loaded something; that page.
     FakeWebPage* Opened() {
-        RunUntil([&] { return web.Page() && !web.Page()->loads.empty(); }, 2000);
+        RunUntil([&] { return web.Page() && !web.Page()->loads.empty(); });
         return web.Page();
     }
     bool PanelShown(bool close_panel) const {
