@@ -11,7 +11,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/text.h"
+#include "engine/web/web_spinner.h"
 
 namespace pelumo {
 
@@ -91,8 +91,8 @@ void WebView::on_destroy() {
 
 void WebView::set_spinner_text(std::string text) {
     spinner_text_ = std::move(text);
-    if (Text* t = spinner_label_.get())
-        t->set_text(spinner_text_);
+    if (WebSpinner* spinner = spinner_.get())
+        spinner->set_text(spinner_text_);
 }
 
 void WebView::follow(SceneObject& target) {
@@ -126,19 +126,16 @@ void WebView::make_page_object() {
     image->set_color(Color::white());
     auto* input = page->add_component<WebViewInput>();
     input->view = ref<WebView>();
-    SceneObject* spinner = page->create_child("Spinner");
-    spinner->rect().set_anchors({0, 0}, {1, 1});
-    spinner->rect().set_offset_min({0, 0});
-    spinner->rect().set_offset_max({0, 0});
-    auto* label = spinner->add_component<Text>();
-    label->set_font_size(48);
-    label->set_alignment(Text::Alignment::Center);
-    label->set_vertical_alignment(Text::VerticalAlignment::Middle);
-    label->set_color(Color{0.4f, 0.4f, 0.4f, 1});
-    label->set_text(spinner_text_);
+    SceneObject* spinner_object = page->create_child("Spinner");
+    spinner_object->rect().set_anchors({0, 0}, {1, 1});
+    spinner_object->rect().set_offset_min({0, 0});
+    spinner_object->rect().set_offset_max({0, 0});
+    auto* spinner = spinner_object->add_component<WebSpinner>();
+    spinner->set_text(spinner_text_);
+    spinner_object->set_active(false);
     page_object_ = page->ref();
     picture_image_ = image->ref<Image>();
-    spinner_label_ = label->ref<Text>();
+    spinner_ = spinner->ref<WebSpinner>();
     shown_texture_.reset();
     place_page();
     sync_visibility();
@@ -368,10 +365,10 @@ void WebView::update() {
         if (Image* image = picture_image_.get())
             image->set_sprite(Sprite::whole(texture, "web page"));
     }
-    if (Text* label = spinner_label_.get()) {
+    if (WebSpinner* spinner = spinner_.get()) {
         const bool spin = spinner_on_ && (page_->state().loading || !shown_texture_);
-        if (label->object().active_self() != spin)
-            label->object().set_active(spin);
+        if (spinner->object().active_self() != spin)
+            spinner->object().set_active(spin);
     }
     if (visible_ && back_button_) {
         Input* input = Services::get().input;

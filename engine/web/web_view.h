@@ -12,9 +12,10 @@
 //
 // Like a platform's own web view, the page lies above the whole interface: it is drawn on the
 // root canvas "WebViews" in front of every other canvas, on an object "WebViewPage" placed over
-// the followed rectangle every frame (with the loading spinner "WebViewPage/Spinner"), and only
-// while the view is shown and both its object and the followed one are active. With the null
-// backend (no display) a view loads nothing and shows its empty rectangle and spinner.
+// the followed rectangle every frame (with the loading spinner "WebViewPage/Spinner", a turning
+// wheel and its text: web_spinner.h), and only while the view is shown and both its object and
+// the followed one are active. With the null backend (no display) a view loads nothing and shows
+// its empty rectangle and spinner.
 #pragma once
 
 #include <functional>
@@ -34,7 +35,7 @@ namespace pelumo {
 
 class SceneObject;
 class Image;
-class Text;
+class WebSpinner;
 
 class WebView : public Component {
 public:
@@ -126,7 +127,7 @@ private:
     Ref<SceneObject> followed_;
     Ref<SceneObject> page_object_;
     Ref<Image> picture_image_;
-    Ref<Text> spinner_label_;
+    Ref<WebSpinner> spinner_;
     std::shared_ptr<Texture> shown_texture_;
     std::set<std::string> schemes_;
     std::string spinner_text_;

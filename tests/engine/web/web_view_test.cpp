@@ -2,12 +2,17 @@
 // shows and hides its page object, asks before closing on the back key, and goes with its object.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/frame_loop.h"
 #include "engine/input/input.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/web/web_spinner.h"
 #include "engine/web/web_view.h"
 
 namespace pelumo {
@@ -113,6 +118,52 @@ TEST_F(NullWebViewTest, MapsPagePointsToTheFollowedRectangleAndGoesWithItsObject
     web_obj->destroy_immediate();
     EXPECT_EQ(backend->live_pages(), 0u);
     EXPECT_TRUE(WebView::live_views().empty());
+}
+
+TEST_F(NullWebViewTest, TheSpinnerTurnsWithFrameTimeUntilThePageArrives) {
+    WebView* view = WebView::attach(*web_obj);
+    ASSERT_NE(view, nullptr);
+    view->set_show_spinner(true);
+    view->set_spinner_text("加载中...");
+    view->load("https://127.0.0.1/web/privacy.html");
+    view->show();
+    frames(1);
+    SceneObject* spinner = scene.find("WebViews/WebViewPage/Spinner");
+    SceneObject* wheel = scene.find("WebViews/WebViewPage/Spinner/Wheel");
+    SceneObject* line = scene.find("WebViews/WebViewPage/Spinner/Text");
+    ASSERT_TRUE(spinner && wheel && line);
+    EXPECT_TRUE(spinner->active_in_hierarchy()) << "no picture yet: the spinner shows";
+    auto* image = wheel->get_component<Image>();
+    ASSERT_TRUE(image && image->sprite());
+    EXPECT_EQ(line->get_component<Text>()->text(), "加载中...");
+    // Twelve steps a second of frame time, clockwise: 0.52 s later it is six steps on.
+    const float before = wheel->rect().rotation();
+    frames(26);
+    const float after = wheel->rect().rotation();
+    EXPECT_NEAR(std::fmod(before - after + 720.0f, 360.0f), 180.0f, 0.01f);
+    view->set_show_spinner(false);
+    frames(1);
+    EXPECT_FALSE(spinner->active_self());
+}
+
+// The wheel's leading dot (at the top) is darkest, and the dots behind it, counter-clockwise,
+// fade: turned clockwise, the light tail follows the dark head.
+TEST(WebSpinnerWheel, DotsFadeCounterClockwiseFromTheTop) {
+    const int size = WebSpinner::kWheelPixels;
+    const auto wheel = WebSpinner::make_wheel(size);
+    ASSERT_EQ(wheel->width(), size);
+    auto alpha_near = [&](double angle_ccw_deg) {
+        const double a = angle_ccw_deg * 3.14159265358979 / 180;
+        const double r = size / 2.0 - size * 0.09 - 1.0;
+        const int x = static_cast<int>(size / 2.0 - r * std::sin(a));
+        const int y = static_cast<int>(size / 2.0 - r * std::cos(a));
+        return wheel->pixels()[(static_cast<std::size_t>(y) * size + x) * 4 + 3];
+    };
+    EXPECT_GT(alpha_near(0), alpha_near(90));
+    EXPECT_GT(alpha_near(90), alpha_near(180));
+    EXPECT_GT(alpha_near(180), alpha_near(330));
+    EXPECT_EQ(wheel->pixels()[(static_cast<std::size_t>(size / 2) * size + size / 2) * 4 + 3], 0)
+        << "the middle stays clear";
 }
 
 TEST(WebViewWithoutBackend, APageMayOutliveItsBackend) {
