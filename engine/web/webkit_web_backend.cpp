@@ -73,7 +73,11 @@ struct PageCore {
     std::shared_ptr<Texture> picture;
     double picture_time = -1;
     bool visible = false;
-    bool snapshot_running = false;
+    int snapshots_running = 0;
+    // The load serial the newest running snapshot was asked for with (0: while loading).
+    std::uint64_t running_serial = 0;
+    std::uint64_t snapshots_asked = 0;    // numbers the snapshot requests
+    std::uint64_t snapshot_applied = 0;   // the newest request whose picture was taken in
     bool snapshot_again = false;
     double next_snapshot = 0;   // real time of the next periodic picture
     double snapshot_soon = -1;  // real time of a picture asked for after input
@@ -158,9 +162,11 @@ void release(PageCore& core) {
     core.backend = nullptr;
 }
 
-// One snapshot asked for: whose, and whether the page had finished loading when it was asked.
+// One snapshot asked for: whose, its number, and whether the page had finished loading when it
+// was asked (the load serial then, 0 while loading).
 struct SnapshotRequest {
     WeakCore core;
+    std::uint64_t number = 0;
     std::uint64_t load_serial = 0;
 };
 
@@ -177,7 +183,12 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
         g_clear_error(&error);
         return;
     }
-    core->snapshot_running = false;
+    --core->snapshots_running;
+    // Snapshots may overlap (one asked for after a load finished does not wait for one asked
+    // for while it loaded); a picture older than the one shown is dropped.
+    const bool stale = request->number < core->snapshot_applied;
+    if (!stale)
+        core->snapshot_applied = request->number;
     if (!surface) {
         if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
             Log::warn(std::string("web view: no picture of the page: ") + error->message);
@@ -191,7 +202,7 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
         if (image != surface)
             cairo_surface_unmap_image(surface, image);
         cairo_surface_destroy(surface);
-        if (!rgba.empty()) {
+        if (!rgba.empty() && !stale) {
             if (!core->state.loading && request->load_serial == core->load_serial)
                 core->state.drawn = true;
             if (!core->picture) {
@@ -204,22 +215,27 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
             }
         }
     }
-    if (std::exchange(core->snapshot_again, false))
+    if (core->snapshots_running == 0 && std::exchange(core->snapshot_again, false))
         request_snapshot(core);
 }
 
 void request_snapshot(const std::shared_ptr<PageCore>& core) {
     if (!core->view)
         return;
-    if (core->snapshot_running) {
+    const std::uint64_t serial = core->state.loading ? 0 : core->load_serial;
+    // One that is running and was asked for in the same state of the load gives the same
+    // picture: ask again once it is in. One asked for before the load finished cannot tell that
+    // the finished page is drawn, so a new one starts at once beside it.
+    if (core->snapshots_running > 0 && core->running_serial == serial) {
         core->snapshot_again = true;
         return;
     }
-    core->snapshot_running = true;
+    ++core->snapshots_running;
+    core->running_serial = serial;
     core->next_snapshot = now_seconds() + 1.0;
     webkit_web_view_get_snapshot(
         core->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, core->cancellable,
-        snapshot_done, new SnapshotRequest{core, core->state.loading ? 0 : core->load_serial});
+        snapshot_done, new SnapshotRequest{core, ++core->snapshots_asked, serial});
 }
 
 void WebKitBackend::pump() {
@@ -449,7 +465,7 @@ public:
         core_->snapshot_soon = now_seconds() + 0.05;
     }
     void request_picture() override {
-        if (core_->view && !core_->snapshot_running)
+        if (core_->view && core_->snapshots_running == 0)
             core_->snapshot_soon = now_seconds();
     }
     void set_visible(bool visible) override {
