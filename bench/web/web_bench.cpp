@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -41,10 +43,10 @@ long rss_kb(const std::string& pid) {
     return 0;
 }
 
-// Resident memory of every process below this one (WebKit's web and network processes).
-long children_rss_kb() {
-    long total = 0;
-    const std::string self = std::to_string(::getpid());
+// Resident memory of every process below this one, at any depth (WebKit's web and network
+// processes, started through its sandbox helper), and how many there are.
+long descendants_rss_kb(int& count) {
+    std::map<std::string, std::vector<std::string>> children;
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string pid = e.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
@@ -52,13 +54,24 @@ long children_rss_kb() {
         std::ifstream stat(e.path() / "stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const auto close = text.rfind(')');
-        if (close == std::string::npos)
+        if (close == std::string::npos || close + 2 > text.size())
             continue;
         std::istringstream rest(text.substr(close + 2));
         std::string state, ppid;
         rest >> state >> ppid;
-        if (ppid == self)
-            total += rss_kb(pid);
+        children[ppid].push_back(pid);
+    }
+    long total = 0;
+    count = 0;
+    std::vector<std::string> todo{std::to_string(::getpid())};
+    while (!todo.empty()) {
+        const std::string pid = todo.back();
+        todo.pop_back();
+        for (const std::string& child : children[pid]) {
+            total += rss_kb(child);
+            ++count;
+            todo.push_back(child);
+        }
     }
     return total;
 }
@@ -75,6 +88,8 @@ struct Rig {
     SceneObject* canvas = nullptr;
     long rss_before_kb = 0;
     double finish_s = -1;  // seconds to the finished load of the last opening
+    bool finished = false;
+    Clock::time_point start;
 
     Rig() {
         register_controls();
@@ -106,16 +121,16 @@ struct Rig {
     double open(const char* page, WebView*& view) {
         SceneObject* rect = scene.create_object("WebObj", canvas);
         rect->rect().set_size_delta({1680, 870});
-        const auto start = Clock::now();
+        start = Clock::now();
+        finished = false;
         view = WebView::attach(*rect);
-        view->load(url(page));
-        view->show();
-        bool finished = false;
-        view->on_page_finished.add_listener([&](WebView&, int, const std::string&) {
+        view->on_page_finished.add_listener([this](WebView&, int, const std::string&) {
             if (!finished)
                 finish_s = std::chrono::duration<double>(Clock::now() - start).count();
             finished = true;
         });
+        view->load(url(page));
+        view->show();
         while (!view->page_drawn()) {
             if (Clock::now() - start > std::chrono::seconds(30))
                 return -1;
@@ -129,9 +144,10 @@ struct Rig {
     }
 };
 
+// Made in main() and closed before it returns, while everything the web views use still exists.
+Rig* g_rig = nullptr;
 Rig& rig() {
-    static Rig r;
-    return r;
+    return *g_rig;
 }
 
 void BM_TapToFirstDrawnFrame(benchmark::State& state) {
@@ -172,14 +188,35 @@ void BM_FrameWithUnchangedPage(benchmark::State& state) {
         state.SkipWithError("the page was not drawn");
         return;
     }
-    for (int i = 0; i < 20; ++i) r.loop.run_frame();
+    // Past the first periodic picture, so the page is as it stays.
+    const auto settle = Clock::now();
+    while (Clock::now() - settle < std::chrono::milliseconds(1500)) r.loop.run_frame();
     const long self_kb = rss_kb("self") - r.rss_before_kb;
-    const long children_kb = children_rss_kb();
+    int processes = 0;
+    const long children_kb = descendants_rss_kb(processes);
+    const std::uint64_t version = view->picture() ? view->picture()->version() : 0;
     for (auto _ : state) r.loop.run_frame();
     state.counters["app_added_MiB"] = static_cast<double>(self_kb) / 1024.0;
     state.counters["webkit_processes_MiB"] = static_cast<double>(children_kb) / 1024.0;
+    state.counters["webkit_processes"] = processes;
+    state.counters["new_pictures"] =
+        static_cast<double>((view->picture() ? view->picture()->version() : 0) != version);
     view->object().destroy_immediate();
+    for (int i = 0; i < 5; ++i) r.loop.run_frame();
 }
 BENCHMARK(BM_FrameWithUnchangedPage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    auto rig = std::make_unique<Rig>();
+    g_rig = rig.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rig.reset();
+    g_rig = nullptr;
+    return 0;
+}
