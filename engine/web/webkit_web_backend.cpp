@@ -1,8 +1,9 @@
 // The WebKitGTK backend: each page is a WebKitWebView inside its own GtkOffscreenWindow, sized
 // in pixels like the rectangle it is drawn in. Pictures come from the view's snapshot of its
 // visible region (a cairo image, converted to straight RGBA) after every finished load, after
-// input and resizes, and once a second while the page is on screen; a picture equal to the last
-// one is dropped, so an unchanged page costs no upload. All pages share one ephemeral web
+// input and resizes, and once a second while the page is on screen; a snapshot equal to the last
+// one is recognised before it is converted and dropped, so an unchanged page costs one comparison
+// a second and no upload. All pages share one ephemeral web
 // context: nothing a page loads (cache, cookies, addresses) is written to disk.
 //
 // GTK calls back from inside g_main_context_iteration; those callbacks only queue what they saw,
@@ -71,6 +72,9 @@ struct PageCore {
     WebPageState state;
     std::set<std::string> schemes;
     std::shared_ptr<Texture> picture;
+    // The snapshot's own bytes behind `picture` (cairo's rows as they came), so that an unchanged
+    // page is recognised by one comparison, without converting or allocating a picture.
+    std::vector<unsigned char> picture_source;
     double picture_time = -1;
     bool visible = false;
     int snapshots_running = 0;
@@ -197,12 +201,29 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
         cairo_surface_t* image = surface;
         if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
             image = cairo_surface_map_to_image(surface, nullptr);
+        cairo_surface_flush(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const std::size_t bytes = data ? static_cast<std::size_t>(
+                                             cairo_image_surface_get_stride(image)) *
+                                             cairo_image_surface_get_height(image)
+                                       : 0;
+        const bool unchanged = !stale && core->picture && bytes > 0 &&
+                               core->picture->width() == cairo_image_surface_get_width(image) &&
+                               core->picture->height() == cairo_image_surface_get_height(image) &&
+                               core->picture_source.size() == bytes &&
+                               std::memcmp(core->picture_source.data(), data, bytes) == 0;
         int w = 0, h = 0;
-        auto rgba = to_rgba(image, w, h);
+        std::vector<std::uint8_t> rgba;
+        if (!stale && !unchanged && bytes > 0) {
+            core->picture_source.assign(data, data + bytes);
+            rgba = to_rgba(image, w, h);
+        }
         if (image != surface)
             cairo_surface_unmap_image(surface, image);
         cairo_surface_destroy(surface);
-        if (!rgba.empty() && !stale) {
+        if (unchanged && !core->state.loading && request->load_serial == core->load_serial)
+            core->state.drawn = true;
+        if (!rgba.empty()) {
             if (!core->state.loading && request->load_serial == core->load_serial)
                 core->state.drawn = true;
             if (!core->picture) {
