@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Writes the templates of the narrated chapter kinds into content/course/ui/: "JYLJ", "KTHD",
+"GYYW", "SGJS" and "CYJX". Each has the chapter parts "Start", "Content" and "End", the buttons
+"Back", "Forward" and "Return"; under "Content" the step picture "Pic", the explanation "Explain"
+(short texts in "Text", long ones in the scroll area "ScrollTxt" with "Viewport/Content/Text",
+which scrolls itself), the voice button "VoicePos" (inside "Explain" for GYYW and CYJX) and the
+fox "Huli". CYJX adds the word layouts under "Words". Sprites come from the atlases "StudyArt" and
+"NarrArt" (make_study_art.py, make_narrated_art.py).
+
+Other narrated kinds build on the same pieces: `explain_area`, `voice`, `huli`, `chapter_panel`.
+
+    python3 tools/art/make_narrated_templates.py content/course/ui
+"""
+import json
+import sys
+
+ART = "StudyArt:StudyArt_"
+NARR = "NarrArt:"
+INK = "#5b3a1eff"
+
+
+def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None,
+         pivot=None):
+    r = {"pos": list(pos), "size": list(size)}
+    if amin is not None:
+        r["anchorMin"] = list(amin)
+        r["anchorMax"] = list(amax)
+    if pivot is not None:
+        r["pivot"] = list(pivot)
+    n = {"name": name}
+    if not active:
+        n["active"] = False
+    n["rect"] = r
+    if comps:
+        n["components"] = list(comps)
+    if children:
+        n["children"] = list(children)
+    return n
+
+
+def fill(name, comps=(), children=(), active=True):
+    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
+
+
+def img(sprite=None, color=None, ray=True):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    if not ray:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(t, size=40, color=INK, align="Center", valign="Middle"):
+    return {"type": "Text", "text": t, "fontSize": size, "alignment": align,
+            "verticalAlignment": valign, "color": color, "raycastTarget": False, "wrap": True,
+            "richText": True, "lineSpacing": 1.25}
+
+
+def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff"):
+    return node(name, pos, size, [img(ART + sprite), {"type": "Button"}],
+                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax)
+
+
+def voice(name="VoicePos", pos=(0, 0)):
+    return node(name, pos, (110, 90), [], [
+        node("VoiceBtn", (0, 0), (96, 80), [img(ART + "speaker"), {"type": "Button"}]),
+        node("VoiceAni", (0, 0), (110, 90), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
+                                              "animation": "stop", "loop": True}]),
+    ])
+
+
+def explain_area(pos, size, voice_inside=False, font=44):
+    """The explanation card: "Text" for short texts, "ScrollTxt" (a scroll area that scrolls
+    itself) for long ones; with `voice_inside`, the voice button in its top right corner."""
+    w, h = size
+    inner = (w - 80, h - 80)
+    scroll = node("ScrollTxt", (0, 0), inner, [
+        {"type": "ScrollArea", "content": "Viewport/Content", "viewport": "Viewport",
+         "horizontal": False, "vertical": True},
+        {"type": "ScrollRectAutoScroll"},
+    ], [
+        node("Viewport", (0, 0), (0, 0), [img(None, "#ffffff01"), {"type": "Mask", "showGraphic": False}], [
+            node("Content", (0, 0), (0, 100), [
+                {"type": "VerticalLayoutGroup", "controlChildHeight": True, "forceExpandHeight": False},
+                {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"},
+            ], [node("Text", (0, 0), (inner[0], 100), [text("", font, INK, "Justified", "Top")])],
+                amin=(0, 1), amax=(1, 1), pivot=(0.5, 1)),
+        ], amin=(0, 0), amax=(1, 1)),
+    ], active=False)
+    children = [node("Text", (0, 0), inner, [text("", font, INK, "Left")]), scroll]
+    if voice_inside:
+        children.append(voice("VoicePos", (w / 2 - 40, h / 2 - 20)))
+    return node("Explain", pos, size, [img(ART + "card", ray=False)], children)
+
+
+def huli(pos=(-840, -400)):
+    return node("Huli", pos, (320, 260), [{"type": "SkeletonGraphic", "skeleton": "Huli",
+                                           "animation": "idle", "loop": True,
+                                           "raycastTarget": False}])
+
+
+def picture(pos, size):
+    return node("Pic", pos, size, [img(None, "#ffffffff", ray=False)])
+
+
+def chapter_panel(name, title, sub, content_children, colour="#fbe7c6ff"):
+    start = fill("Start", [img(None, colour, ray=False)], [
+        node("Title", (0, 80), (1400, 200), [text(title, 120, "#8a4b1fff")]),
+        node("Sub", (0, -80), (1400, 100), [text(sub, 52)]),
+    ])
+    content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], content_children)
+    end = fill("End", [img(None, colour, ray=False)], [
+        node("Title", (0, 330), (1200, 140), [text("真棒！", 96, "#8a4b1fff")]),
+        node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
+                                             "animation": "star3", "loop": False}]),
+        node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52)]),
+    ])
+    return fill(name, [img(None, "#fdf6e6ff")], [
+        start, content, end,
+        button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
+        button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
+        button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+    ])
+
+
+def pictures_with_explanation(voice_inside):
+    """The plain layout: the picture on the left, the explanation on the right."""
+    kids = [picture((-330, 60), (1000, 740)),
+            explain_area((560, 60), (620, 740), voice_inside)]
+    if not voice_inside:
+        kids.append(voice("VoicePos", (560, -380)))
+    kids.append(huli())
+    return kids
+
+
+def boxes(name, count, pos, size=130, gap=12, active=False):
+    step = size + gap
+    x0 = -step * (count - 1) / 2
+    return node(name, pos, (step * count, size), [], [
+        node(f"Box_{i + 1}", (x0 + i * step, 0), (size, size), [img(NARR + "box", ray=False)], [
+            fill("Text", [text("", int(size * 0.62), "#3a2a1aff")])])
+        for i in range(count)], active=active)
+
+
+def word_layout():
+    """The word in boxes: up to 4, 5, 6 or 7 boxes in a row, or two rows of five."""
+    return fill("Words", [], [
+        boxes("Word_4", 4, (-400, 36), 150, 16),
+        boxes("Word_5", 5, (-400, 36), 140, 12),
+        boxes("Word_6", 6, (-400, 36), 124, 10),
+        boxes("Word_7", 7, (-400, 36), 108, 8),
+        node("MultiWords", (-400, -10), (760, 290), [], [
+            boxes("Word_5_1", 5, (0, 72), 130, 12, True),
+            boxes("Word_5_2", 5, (0, -72), 130, 12, True),
+        ], active=False),
+    ])
+
+
+KINDS = {
+    "JYLJ": ("看图听讲", "看一看，听一听", pictures_with_explanation(False)),
+    "KTHD": ("看图回答", "看一看，想一想", pictures_with_explanation(False)),
+    "GYYW": ("古韵悠悠", "听一听，读一读", pictures_with_explanation(True)),
+    "SGJS": ("诗歌解说", "听一听，懂一懂", pictures_with_explanation(False)),
+    "CYJX": ("词语解析", "认一认，学一学", [
+        picture((-400, 300), (700, 380)),
+        word_layout(),
+        explain_area((332, -27), (760, 660), True),
+        huli((-820, -390)),
+    ]),
+}
+
+
+def main(out):
+    for name, (title, sub, kids) in KINDS.items():
+        doc = chapter_panel(name, title, sub, kids)
+        with open(f"{out}/{name}.template.json", "w") as f:
+            json.dump(doc, f, ensure_ascii=False, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "content/course/ui")
