@@ -16,7 +16,12 @@
 #include "logic/startup/sample_loaders.h"
 #include "logic/startup/scene_load_manager.h"
 #include "logic/study/chapters/ckcz/ckcz_panel.h"
+#include "logic/study/chapters/cyjx/cyjx_panel.h"
+#include "logic/study/chapters/gyyw/gyyw_panel.h"
+#include "logic/study/chapters/jylj/jylj_panel.h"
+#include "logic/study/chapters/kthd/kthd_panel.h"
 #include "logic/study/chapters/rshz/rshz_panel.h"
+#include "logic/study/chapters/sgjs/sgjs_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
 #include "logic/study/class_study_panel.h"
 #include "logic/ui/agree_dialog_panel.h"
@@ -119,6 +124,21 @@ ClassList BuildTable() {
         Types::Tagged<UI::CkczPanel>(
             "CkczPanel", "Hotfix.UI.CkczPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("CKCZ", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::JyljPanel>(
+            "JyljPanel", "Hotfix.UI.JyljPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("JYLJ", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::KthdPanel>(
+            "KthdPanel", "Hotfix.UI.KthdPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("KTHD", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::GyywPanel>(
+            "GyywPanel", "Hotfix.UI.GyywPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("GYYW", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::SgjsPanel>(
+            "SgjsPanel", "Hotfix.UI.SgjsPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("SGJS", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::CyjxPanel>(
+            "CyjxPanel", "Hotfix.UI.CyjxPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("CYJX", UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),

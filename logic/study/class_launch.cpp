@@ -10,7 +10,12 @@
 #include "logic/media/audio_manager.h"
 #include "logic/study/chapter_controller.h"
 #include "logic/study/chapters/ckcz/ckcz_controller.h"
+#include "logic/study/chapters/cyjx/cyjx_controller.h"
+#include "logic/study/chapters/gyyw/gyyw_controller.h"
+#include "logic/study/chapters/jylj/jylj_controller.h"
+#include "logic/study/chapters/kthd/kthd_controller.h"
 #include "logic/study/chapters/rshz/rshz_controller.h"
+#include "logic/study/chapters/sgjs/sgjs_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/class_study_panel.h"
 #include "logic/ui/ui_helper.h"
@@ -188,10 +193,20 @@ ChapterController* ClassLaunch::ControllerForKind(int chType) {
     switch (chType) {
         case 2:
             return controllers->GetController<RSHZController>();
+        case 3:
+            return controllers->GetController<CyjxController>();
         case 4:
             return controllers->GetController<ZsyxController>();
         case 5:
             return controllers->GetController<CkczController>();
+        case 7:
+            return controllers->GetController<JyljController>();
+        case 8:
+            return controllers->GetController<GyywController>();
+        case 9:
+            return controllers->GetController<SgjsController>();
+        case 10:
+            return controllers->GetController<KthdController>();
         default:
             return nullptr;
     }

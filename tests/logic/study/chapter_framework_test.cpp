@@ -5,6 +5,8 @@
 // explanation, the answer-length rule, the voice guards and the mind map's flights.
 #include "study_fixture.h"
 
+#include "logic/study/chapters/jylj/jylj_controller.h"
+
 namespace study_test {
 namespace {
 
@@ -135,11 +137,12 @@ TEST_F(Chapter, TheEndPartCountsDownThenTheNextChapterStartsBehindTheCurtain) {
     EXPECT_TRUE(log->contains("AUTOEND"));
     EXPECT_EQ(curtain->closes, closes + 1);
     EXPECT_FALSE(zsyx.IsRunning());
-    // The next chapter's kind is not in the app: its line, then the list.
-    EXPECT_TRUE(log->contains("JyljController"));
+    // The next chapter, the narrated pictures, starts.
+    auto& next = *ControllerManager::instance()->GetController<Hotfix::Manager::JyljController>();
+    EXPECT_TRUE(next.IsRunning());
     EXPECT_EQ(launch.curChapterIndex, 1);
     for (const auto& ch : Chapters()) EXPECT_EQ(ch.StepIndex, 0);
-    EXPECT_TRUE(ListShown());
+    EXPECT_FALSE(ListShown());
 }
 
 TEST_F(Chapter, LeavingDuringTheCountdownCancelsIt) {

@@ -2,9 +2,10 @@
 # Class study end to end, headless, against the reference server on loopback, from an empty data
 # folder: sign in, download class 1001 and enter it; its questions chapter starts at once with
 # its start sound; a wrong picture answer with its explanation, a right text answer, the mind map's
-# three flights, the end part's stars and countdown and the next chapter behind the curtain; the
-# chapter list (both layouts), a locked chapter, resuming at a step, leaving the class (uploads the
-# record) and a restart that shows the progress in the hall. Screenshots and logs go to OUT.
+# three flights, the end part's stars and countdown and the next chapter behind the curtain (left
+# at once by its return button); the chapter list (both layouts), a locked chapter, resuming at a
+# step, leaving the class (uploads the record) and a restart that shows the progress in the hall.
+# Screenshots and logs go to OUT.
 # With PELUMO_SERVER_URL set (a running server or a load balancer in front of several, started
 # with development codes) the run goes there instead of to a server of its own, and the caller
 # checks the stored record.
@@ -126,7 +127,10 @@ wait 1
 expect-text $z/End/Text 1秒后进入下一节
 wait-log AUTOEND 3
 wait-log 选择章节：1 3
-wait-log JyljController 3
+wait-for UI/DefaultCanvas/JYLJ/Content visible 30
+wait 0.5
+screenshot $out/07b-next-chapter.png
+tap UI/DefaultCanvas/JYLJ/Return
 wait-for $list/Layout1 visible 10
 wait 1
 screenshot $out/08-chapter-list-layout1.png

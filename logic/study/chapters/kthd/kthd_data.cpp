@@ -1,0 +1,14 @@
+#include "logic/study/chapters/kthd/kthd_data.h"
+
+#include "logic/study/chapters/narrated/narrated_text.h"
+
+namespace Hotfix::Data {
+
+void from_json(const nlohmann::json& j, KthdData& d) {
+    ReadStepField(j, "Index", d.Index);
+    ReadStepField(j, "Pic", d.Pic);
+    ReadStepField(j, "Voice", d.Voice);
+    ReadStepField(j, "Explain", d.Explain);
+}
+
+}  // namespace Hotfix::Data
