@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <iostream>
 
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_area.h"
@@ -13,6 +15,53 @@
 
 namespace pelumo::automation {
 namespace {
+
+// The object at a global path. A segment "Name[k]" is the k-th (from 0) child called Name, in
+// sibling order, for lists whose items share one name; a plain segment is the first.
+SceneObject* find_path(const Scene& scene, const std::string& path) {
+    if (path.find('[') == std::string::npos)
+        return scene.find(path);
+    SceneObject* at = nullptr;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string_view part(path.data() + start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        std::size_t index = 0;
+        if (const std::size_t open = part.find('['); open != std::string_view::npos) {
+            if (part.back() != ']')
+                return nullptr;
+            const std::string_view digits = part.substr(open + 1, part.size() - open - 2);
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+                return nullptr;
+            index = std::stoul(std::string(digits));
+            part = part.substr(0, open);
+        }
+        std::vector<SceneObject*> candidates;
+        if (!at) {
+            candidates = scene.roots();
+        } else {
+            for (const auto& c : at->children()) candidates.push_back(c.get());
+        }
+        SceneObject* next = nullptr;
+        for (SceneObject* c : candidates) {
+            if (c->name() != part || c->destroy_pending())
+                continue;
+            if (index-- == 0) {
+                next = c;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
 
 template <class... Fs>
 struct Overloaded : Fs... {
@@ -51,7 +100,8 @@ std::vector<std::pair<std::string, std::string>> properties_of(const SceneObject
         std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
         return std::string(buf);
     };
-    props.emplace_back("rect", num(r.x) + "," + num(r.y) + "," + num(r.width) + "," + num(r.height));
+    props.emplace_back("rect",
+                       num(r.x) + "," + num(r.y) + "," + num(r.width) + "," + num(r.height));
     props.emplace_back("active", o.active_in_hierarchy() ? "true" : "false");
     if (const Text* t = o.get_component<Text>()) {
         props.emplace_back("text", t->text());
@@ -86,7 +136,7 @@ void Runner::frame() {
 }
 
 std::optional<std::string> Runner::find_visible(const std::string& path, SceneObject*& out) {
-    out = scene_.find(path);
+    out = find_path(scene_, path);
     if (!out)
         return "no object at " + path;
     if (!out->active_in_hierarchy())
@@ -193,7 +243,7 @@ std::optional<std::string> Runner::execute(const Command& command) {
             },
             [&](const WaitFor& c) -> std::optional<std::string> {
                 auto holds = [&] {
-                    SceneObject* o = scene_.find(c.path);
+                    SceneObject* o = find_path(scene_, c.path);
                     switch (c.state) {
                         case WaitState::Visible:
                             return o && o->active_in_hierarchy();
@@ -219,7 +269,7 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 return err;
             },
             [&](const ExpectText& c) -> std::optional<std::string> {
-                SceneObject* o = scene_.find(c.path);
+                SceneObject* o = find_path(scene_, c.path);
                 if (!o)
                     return "no object at " + c.path;
                 const Text* t = text_of(*o);
@@ -241,7 +291,7 @@ std::optional<std::string> Runner::execute(const Command& command) {
             [&](const Tree& c) -> std::optional<std::string> {
                 const SceneObject* below = nullptr;
                 if (!c.path.empty()) {
-                    below = scene_.find(c.path);
+                    below = find_path(scene_, c.path);
                     if (!below)
                         return "no object at " + c.path;
                 }
@@ -249,8 +299,9 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 return std::nullopt;
             },
             [&](const Props& c) -> std::optional<std::string> {
-                SceneObject* o = scene_.find(c.path);
-                if (!o) return "no object at " + c.path;
+                SceneObject* o = find_path(scene_, c.path);
+                if (!o)
+                    return "no object at " + c.path;
                 std::string line = c.path;
                 for (const auto& [key, value] : properties_of(*o)) {
                     std::string shown = value;
@@ -263,10 +314,12 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 return std::nullopt;
             },
             [&](const ExpectProp& c) -> std::optional<std::string> {
-                SceneObject* o = scene_.find(c.path);
-                if (!o) return "no object at " + c.path;
+                SceneObject* o = find_path(scene_, c.path);
+                if (!o)
+                    return "no object at " + c.path;
                 for (const auto& [key, value] : properties_of(*o)) {
-                    if (key != c.key) continue;
+                    if (key != c.key)
+                        continue;
                     if (value != c.value)
                         return c.path + " has " + key + " \"" + value + "\", expected \"" +
                                c.value + "\"";

@@ -83,6 +83,23 @@ quit
     }
 }
 
+TEST(PelumoRun, AnIndexedSegmentPicksOneOfTheSameNamedChildren) {
+    TempDir dir;
+    const auto r = run_app(dir, R"(wait-for UI/CountButton visible
+tap UI[0]/CountButton[0]
+expect-prop UI/Counter[0] text 1
+quit
+)");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    for (const char* path : {"UI/Counter[1]", "UI/Counter[x]", "UI/Counter[]", "UI/Counter[0"}) {
+        TempDir d;
+        const auto f = run_app(d, std::string("props ") + path + "\n");
+        EXPECT_EQ(f.exit_code, 1) << path << f.output;
+        EXPECT_NE(f.output.find(std::string("no object at ") + path), std::string::npos)
+            << path << f.output;
+    }
+}
+
 TEST(PelumoRun, FailingCommandsNameTheLineAndTheReason) {
     struct Case {
         const char* script;

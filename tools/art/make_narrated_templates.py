@@ -128,10 +128,10 @@ def chapter_panel(name, title, sub, content_children, colour="#fbe7c6ff"):
 
 def pictures_with_explanation(voice_inside):
     """The plain layout: the picture on the left, the explanation on the right."""
-    kids = [picture((-330, 60), (1000, 740)),
-            explain_area((560, 60), (620, 740), voice_inside)]
+    kids = [picture((-330, 50), (880, 660)),
+            explain_area((470, 90), (600, 560), voice_inside)]
     if not voice_inside:
-        kids.append(voice("VoicePos", (560, -380)))
+        kids.append(voice("VoicePos", (470, -280)))
     kids.append(huli())
     return kids
 
@@ -151,7 +151,7 @@ def word_layout():
         boxes("Word_4", 4, (-400, 36), 150, 16),
         boxes("Word_5", 5, (-400, 36), 140, 12),
         boxes("Word_6", 6, (-400, 36), 124, 10),
-        boxes("Word_7", 7, (-400, 36), 108, 8),
+        boxes("Word_7", 7, (-400, 36), 100, 8),
         node("MultiWords", (-400, -10), (760, 290), [], [
             boxes("Word_5_1", 5, (0, 72), 130, 12, True),
             boxes("Word_5_2", 5, (0, -72), 130, 12, True),
@@ -165,9 +165,9 @@ KINDS = {
     "GYYW": ("古韵悠悠", "听一听，读一读", pictures_with_explanation(True)),
     "SGJS": ("诗歌解说", "听一听，懂一懂", pictures_with_explanation(False)),
     "CYJX": ("词语解析", "认一认，学一学", [
-        picture((-400, 300), (700, 380)),
+        picture((-400, 320), (640, 350)),
         word_layout(),
-        explain_area((332, -27), (760, 660), True),
+        explain_area((332, -27), (660, 560), True),
         huli((-820, -390)),
     ]),
 }

@@ -182,8 +182,9 @@ TEST_F(Narrated, WordLayoutsFollowTheLengthAndAlignType) {
         SCOPED_TRACE(c.word + std::string(" / ") + std::to_string(c.aligntype));
         p->SetWords(c.word, c.aligntype, c.params);
         EXPECT_EQ(boxes(c.layout), c.shows);
-        if (*c.row2)
+        if (*c.row2) {
             EXPECT_EQ(boxes("MultiWords/Word_5_2"), c.row2);
+        }
         int shown = 0;
         for (const char* l : CyjxPanel::kLayouts) shown += Active(p->Layout(l)) ? 1 : 0;
         EXPECT_EQ(shown, 1) << "one layout at a time";

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The narrated chapter kinds end to end, headless, against the reference server on loopback: a
+# child signs in, then (with the server's records saying each class's first chapter is done) plays
+# in classes 1002 to 1006 one chapter of each narrated kind — the word in boxes (1002), the poem
+# explained (1003), the pictures with a question (1004), the narrated pictures (1005, which moves
+# on into its own word chapter) and the verses read in rhythm (1006) — from its start part through
+# its steps (the first heard to its end, the rest skipped) to its end part, its stars and the next
+# chapter; then leaves each class, and quits from the hall. A screenshot of each kind's content
+# part stays in OUT; the server's stored records must show each chapter complete with its stars.
+#   tests/logic/study/chapters/narrated/narrated_run.sh BUILD_DIR OUT
+set -euo pipefail
+build=${1:-build/test}
+out=${2:-$build/test-output/narrated}
+rm -rf "$out"; mkdir -p "$out"
+server=""
+start_server() {  # start_server NAME: the reference server on a free port, its port in $port
+  : >"$out/$1.out"
+  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
+    --web server/web --dev-codes >"$out/$1.out" 2>"$out/$1.log" &
+  server=$!
+  port=""
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/$1.out")
+    [ -n "$port" ] && break; sleep 0.1
+  done
+  [ -n "$port" ] || { echo "the server did not start"; exit 1; }
+}
+stop_server() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }
+trap stop_server EXIT
+phone=13800000017
+hall=UI/DefaultCanvas/ReadHall
+items=$hall/HallRoot/Bottom/ListView/Content
+list=UI/DefaultCanvas/ClassStudy
+run() {  # run NAME: the app on the script from standard input; exit 0 and a clean report
+  local status=0
+  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
+      --log "$out/$1.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/$1.stderr" || status=$?
+  if [ "$status" != 0 ] || grep -q "ERROR: \(Address\|Leak\|Undefined\)Sanitizer\|runtime error:" "$out/$1.stderr"; then
+    echo "the $1 run failed ($status):"; tail -20 "$out/$1.stderr"; exit 1
+  fi
+}
+
+start_server server1
+{
+  cat <<SCRIPT
+wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
+tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
+type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
+tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
+wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
+wait 1
+SCRIPT
+  code=""
+  for _ in $(seq 1 600); do
+    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
+    [ -n "$code" ] && break; sleep 0.1
+  done
+  cat <<SCRIPT
+type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
+tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
+wait-for $hall/HallRoot/Top/classbtn1 visible 60
+wait 2
+quit
+SCRIPT
+} | run signin
+stop_server
+
+# The records a child has after the first chapter of every class: class 1001 done, each other
+# class started with its first chapter (guided reading) complete.
+kinds() { python3 - "$1" <<'PY'
+import json, sys
+cid = sys.argv[1]
+d = f"content/course/class_{cid}"
+info = json.load(open(f"{d}/{cid}.data.json"))
+out = []
+for i, r in enumerate(info["fields"]["ClassCharpterList"]):
+    kind = json.load(open(f"{d}/{r['address']}.data.json"))["fields"]["Ch_Type"]
+    done = cid == "1001" or i == 0
+    out.append({"ChType": kind, "StarNum": 3 if done else 0,
+                "Status": 2 if done else (1 if i == 1 else 0), "StepIndex": 0})
+print(json.dumps(out, separators=(",", ":")).replace("'", "''"))
+PY
+}
+uid=$(sqlite3 "$out/server.db" "select uid from users where phone = '$phone'")
+[ -n "$uid" ] || { echo "the child is not in the server's database"; exit 1; }
+for cid in 1001 1002 1003 1004 1005 1006; do
+  status=$([ $cid = 1001 ] && echo 3 || echo 2)
+  sqlite3 "$out/server.db" "insert or replace into class_records values ($uid, $cid, $status, 1, '$(kinds $cid)', 0)"
+done
+
+# One narrated chapter: its start part, content (the first step heard to the end, a screenshot
+# of the second), the remaining steps skipped, the end part and its countdown, which moves on to
+# the next chapter.
+chapter() {  # chapter PANEL ADDRESS SHOT
+  local p=UI/DefaultCanvas/$1 steps next
+  steps=$(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))))" \
+    "content/course/class_${2%_*}/$2_data.json")
+  next=$(( ${2#*_} ))  # the chapter's number is the next one's index
+  cat <<SCRIPT
+wait-for $p/Start visible 30
+wait-for $p/Content visible 30
+expect-prop $p/Content/Pic sprite $2_pic
+wait-log $2_s1语音播放结束 60
+tap $p/Forward
+wait 3
+screenshot $out/$3
+SCRIPT
+  for _ in $(seq 3 "$steps"); do echo "tap $p/Forward"; echo "wait 0.5"; done
+  cat <<SCRIPT
+tap $p/Forward
+wait-for $p/End visible 10
+wait-log AUTOEND 10
+wait-log 选择章节：$next 10
+SCRIPT
+}
+# The chapter list of class ID shows its chapters in Layout1 (4) or Layout2 (5).
+layout() {
+  python3 -c "import json,sys; n=len(json.load(open(sys.argv[1]))['fields']['ClassCharpterList']); print('Layout1' if n == 4 else 'Layout2')" \
+    "content/course/class_$1/$1.data.json"
+}
+# Back in the chapter list (once the chapters after the played one have run or stopped), then
+# to the hall.
+leave() {
+  cat <<SCRIPT
+wait-for $list/Title visible 40
+wait-for UI/LoadingCanvas/TransitionPanel hidden 10
+wait 0.5
+tap $list/Return
+wait-for $hall/HallRoot visible 30
+wait 2
+SCRIPT
+}
+open_class() {  # open_class TYPEBUTTON ITEM: download the class, then open its chapter list
+  local btn=$items/Item[$2]/AniRoot/skroot/root/story_pic/ClassBtn
+  cat <<SCRIPT
+tap $hall/HallRoot/Top/$1
+wait 2
+tap $btn
+wait-log 下载完成，更新状态 60
+wait 0.5
+tap $btn
+wait-for $list/Title visible 30
+wait 1
+SCRIPT
+}
+
+start_server server2
+{
+  cat <<SCRIPT
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for $hall/HallRoot/Top/classbtn1 visible 60
+wait 3
+SCRIPT
+  open_class classbtn1 1
+  echo "expect-text $list/Title/TitleText 《春晓》"
+  echo "tap $list/$(layout 1002)/Class_2"
+  chapter CYJX 1002_2 kind3-word-boxes.png
+  leave
+  open_class classbtn1 2
+  echo "expect-text $list/Title/TitleText 《咏鹅》"
+  echo "tap $list/$(layout 1003)/Class_2"
+  chapter SGJS 1003_2 kind9-poem-explained.png
+  leave
+  open_class classbtn2 0
+  echo "expect-text $list/Title/TitleText 《三字经》"
+  echo "tap $list/$(layout 1004)/Class_2"
+  chapter KTHD 1004_2 kind10-pictures-question.png
+  leave
+  open_class classbtn2 1
+  echo "expect-text $list/Title/TitleText 《弟子规》"
+  echo "tap $list/$(layout 1005)/Class_2"
+  chapter JYLJ 1005_2 kind7-narrated-pictures.png
+  # It moves on into the class's word chapter, which is left at once.
+  cat <<SCRIPT
+wait-for UI/DefaultCanvas/CYJX/Content visible 30
+wait 1
+screenshot $out/kind3-after-kind7.png
+tap UI/DefaultCanvas/CYJX/Return
+SCRIPT
+  leave
+  open_class classbtn2 2
+  echo "expect-text $list/Title/TitleText 《千字文》"
+  echo "tap $list/$(layout 1006)/Class_2"
+  chapter GYYW 1006_2 kind8-verses.png
+  leave
+  echo "screenshot $out/hall-after.png"
+  echo quit
+} | run play
+stop_server
+
+# The server holds each played chapter complete with its stars.
+for pair in 1002:1 1003:1 1004:1 1005:1 1006:1; do
+  cid=${pair%:*}; ch=${pair#*:}
+  json=$(sqlite3 "$out/server.db" "select chapters_json from class_records where uid = $uid and class_id = $cid")
+  python3 - "$cid" "$ch" "$json" <<'PY' || exit 1
+import json, sys
+cid, ch, text = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+chapters = json.loads(text)
+c = chapters[ch]
+print(f"server record of {cid}, chapter {ch + 1}: {c}")
+if c["Status"] != 2 or not 1 <= c["StarNum"] <= 3:
+    sys.exit(f"class {cid}: chapter {ch + 1} is not stored complete with stars")
+PY
+done
+echo "narrated run passed; screenshots in $out"
