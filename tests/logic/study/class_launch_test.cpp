@@ -131,13 +131,13 @@ TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
     Records(StudyStatus::Started,
             R"([{"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
                 {"ChType":7,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":5,"StarNum":0,"Status":1,"StepIndex":0}])");
+                {"ChType":1,"StarNum":0,"Status":1,"StepIndex":0},
+                {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
-    List()->FindObject("Layout1/Class_4")->get_component<pelumo::Button>()->on_click.invoke();
+    List()->FindObject("Layout1/Class_3")->get_component<pelumo::Button>()->on_click.invoke();
     Frames(2);
-    EXPECT_TRUE(log->contains("CkczController")) << "the line names the kind";
+    EXPECT_TRUE(log->contains("QlqsController")) << "the line names the kind";
     EXPECT_TRUE(ListShown());
     EXPECT_EQ(launch.runningChapter, nullptr);
     EXPECT_TRUE(messages.empty());

@@ -122,9 +122,18 @@ layout() {
   python3 -c "import json,sys; n=len(json.load(open(sys.argv[1]))['fields']['ClassCharpterList']); print('Layout1' if n == 4 else 'Layout2')" \
     "content/course/class_$1/$1.data.json"
 }
-# Back in the chapter list (once the chapters after the played one have run or stopped), then
-# to the hall.
+# The chapters after the played one: the questions chapter without steps ends by itself, and the
+# read-aloud chapter after it is left from its start part; then back to the hall.
 leave() {
+  cat <<SCRIPT
+wait-log 选择章节：3 20
+wait-for UI/DefaultCanvas/CKCZ/Start visible 30
+wait 0.5
+tap UI/DefaultCanvas/CKCZ/Return
+SCRIPT
+  leave_list
+}
+leave_list() {  # from the chapter list to the hall
   cat <<SCRIPT
 wait-for $list/Title visible 40
 wait-for UI/LoadingCanvas/TransitionPanel hidden 10
@@ -182,7 +191,7 @@ wait 1
 screenshot $out/kind3-after-kind7.png
 tap UI/DefaultCanvas/CYJX/Return
 SCRIPT
-  leave
+  leave_list
   open_class classbtn2 2
   echo "expect-text $list/Title/TitleText 《千字文》"
   echo "tap $list/$(layout 1006)/Class_2"
