@@ -128,6 +128,7 @@ leave() {
   cat <<SCRIPT
 wait-log 选择章节：3 20
 wait-for UI/DefaultCanvas/CKCZ/Start visible 30
+wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 0.5
 tap UI/DefaultCanvas/CKCZ/Return
 SCRIPT
@@ -187,6 +188,7 @@ SCRIPT
   # It moves on into the class's word chapter, which is left at once.
   cat <<SCRIPT
 wait-for UI/DefaultCanvas/CYJX/Content visible 30
+wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 1
 screenshot $out/kind3-after-kind7.png
 tap UI/DefaultCanvas/CYJX/Return
