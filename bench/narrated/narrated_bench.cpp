@@ -7,11 +7,14 @@
 // in the label. Needs the built content (build/<preset>/content and builtin-content).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_system.h"
 #include "engine/audio/sound_pool.h"
@@ -88,7 +91,7 @@ struct Narrated {
     Hotfix::LogicContext context;
 
     Narrated() {
-        Log::set_stderr(false);
+        Log::set_stderr(std::getenv("NARR_BENCH_LOG") != nullptr);
         register_controls();
         register_skeleton_components();
         const fs::path out = PELUMO_BINARY_DIR;
@@ -165,11 +168,19 @@ struct Narrated {
     bool Open(int id, int chapter, int kind) {
         launch->Clear();
         auto* data = Hotfix::Manager::DataManager::instance();
+        // One record per chapter of the class, as its container lists them.
+        const auto info = nlohmann::json::parse(
+            ReadFile(fs::path(PELUMO_SOURCE_DIR) / "content/course" /
+                     ("class_" + std::to_string(id)) / (std::to_string(id) + ".data.json")));
+        const int count = static_cast<int>(info["fields"]["ClassCharpterList"].size());
         std::string chapters = "[";
-        for (int i = 0; i <= chapter; ++i) {
+        for (int i = 0; i < count; ++i) {
             chapters += (i ? "," : "") + std::string(R"({"ChType":)") +
                         std::to_string(i == chapter ? kind : 1) + R"(,"StarNum":3,"Status":)" +
-                        (i == chapter ? "1" : "2") + R"(,"StepIndex":0})";
+                        (i < chapter    ? "2"
+                         : i == chapter ? "1"
+                                        : "0") +
+                        R"(,"StepIndex":0})";
         }
         chapters += "]";
         std::vector<Hotfix::Data::ClassRecord_Net> records;
@@ -185,6 +196,7 @@ struct Narrated {
         };
         if (!until([&] { return launch->studyPanel && launch->studyPanel->isVisible(); }))
             return false;
+        for (int i = 0; i < 50; ++i) loop.run_frame();  // the list settles
         launch->OnPlayerClickChapter(chapter);
         if (!until([&] { return Panel() && Panel()->ContentPart->active_in_hierarchy(); }))
             return false;
