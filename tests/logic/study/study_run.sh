@@ -127,7 +127,7 @@ wait 1
 expect-text $z/End/Text 1秒后进入下一节
 wait-log AUTOEND 3
 wait-log 选择章节：1 3
-wait-for UI/DefaultCanvas/JYLJ/Content visible 30
+wait-for UI/DefaultCanvas/JYLJ/Content visible 300
 wait 0.5
 screenshot $out/07b-next-chapter.png
 tap UI/DefaultCanvas/JYLJ/Return

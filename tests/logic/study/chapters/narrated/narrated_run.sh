@@ -92,6 +92,8 @@ for cid in 1001 1002 1003 1004 1005 1006; do
   sqlite3 "$out/server.db" "insert or replace into class_records values ($uid, $cid, $status, 1, '$(kinds $cid)', 0)"
 done
 
+# Content loads on worker threads in real time while the simulated clock runs ahead, so the waits
+# for downloads, panels and the chapter list are generous.
 # One narrated chapter: its start part, content (the first step heard to the end, a screenshot
 # of the second), the remaining steps skipped, the end part and its countdown, which moves on to
 # the next chapter.
@@ -101,8 +103,8 @@ chapter() {  # chapter PANEL ADDRESS SHOT
     "content/course/class_${2%_*}/$2_data.json")
   next=$(( ${2#*_} ))  # the chapter's number is the next one's index
   cat <<SCRIPT
-wait-for $p/Start visible 30
-wait-for $p/Content visible 30
+wait-for $p/Start visible 300
+wait-for $p/Content visible 300
 expect-prop $p/Content/Pic sprite $2_pic
 wait-log $2_s1语音播放结束 60
 tap $p/Forward
@@ -127,7 +129,7 @@ layout() {
 leave() {
   cat <<SCRIPT
 wait-log 选择章节：3 20
-wait-for UI/DefaultCanvas/CKCZ/Start visible 30
+wait-for UI/DefaultCanvas/CKCZ/Start visible 300
 wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 0.5
 tap UI/DefaultCanvas/CKCZ/Return
@@ -136,7 +138,7 @@ SCRIPT
 }
 leave_list() {  # from the chapter list to the hall
   cat <<SCRIPT
-wait-for $list/Title visible 40
+wait-for $list/Title visible 300
 wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 0.5
 tap $list/Return
@@ -150,10 +152,10 @@ open_class() {  # open_class TYPEBUTTON ITEM: download the class, then open its 
 tap $hall/HallRoot/Top/$1
 wait 2
 tap $btn
-wait-log 下载完成，更新状态 60
+wait-log 下载完成，更新状态 300
 wait 0.5
 tap $btn
-wait-for $list/Title visible 30
+wait-for $list/Title visible 300
 wait 1
 SCRIPT
 }
@@ -187,7 +189,7 @@ SCRIPT
   chapter JYLJ 1005_2 kind7-narrated-pictures.png
   # It moves on into the class's word chapter, which is left at once.
   cat <<SCRIPT
-wait-for UI/DefaultCanvas/CYJX/Content visible 30
+wait-for UI/DefaultCanvas/CYJX/Content visible 300
 wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 1
 screenshot $out/kind3-after-kind7.png
