@@ -71,9 +71,9 @@ std::string address_text(const std::array<std::uint8_t, 16>& bytes) {
     return text;
 }
 
-TrustedProxies::TrustedProxies(const std::vector<std::string>& specs) {
-    for (const auto& spec : specs) {
-        std::string_view text = spec;
+TrustedProxies::TrustedProxies(const std::vector<std::string>& entries) {
+    for (const auto& entry : entries) {
+        std::string_view text = entry;
         auto slash = text.find('/');
         auto address = parse_address(text.substr(0, slash));
         Network net;
@@ -96,7 +96,7 @@ TrustedProxies::TrustedProxies(const std::vector<std::string>& specs) {
             throw std::invalid_argument(
                 "--trusted-proxy wants an address or a network "
                 "(ADDRESS/BITS), got \"" +
-                spec + "\"");
+                entry + "\"");
         }
         networks_.push_back(net);
     }

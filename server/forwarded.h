@@ -15,9 +15,9 @@ namespace pelumo::server {
 
 class TrustedProxies {
 public:
-    // Each spec is an address ("10.0.0.5", "::1") or a network ("10.0.0.0/8", "fd00::/8");
+    // Each entry is an address ("10.0.0.5", "::1") or a network ("10.0.0.0/8", "fd00::/8");
     // throws std::invalid_argument naming the first one that is neither.
-    explicit TrustedProxies(const std::vector<std::string>& specs = {});
+    explicit TrustedProxies(const std::vector<std::string>& entries = {});
 
     bool empty() const { return networks_.empty(); }
     bool contains(std::string_view address) const;
