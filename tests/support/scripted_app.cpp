@@ -160,9 +160,22 @@ int ScriptedApp::Finish() {
         close(to_);
     to_ = -1;
     ReadUntil("\x01never printed");
+    // The output ends when the app does, unless something it started still holds the pipe; an
+    // app that does not end is a hang to report, not a test that waits for ever.
     int status = 0;
-    if (pid_ > 0)
+    bool ended = pid_ <= 0;
+    for (int waited = 0; !ended && waited < kExitWaitMs; waited += 50) {
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        ended = r == pid_ || r < 0;
+        if (!ended)
+            usleep(50 * 1000);
+    }
+    if (!ended) {
+        output_ += "[scripted app] still running " + std::to_string(kExitWaitMs / 1000) +
+                   " s after its script ended: killed\n";
+        kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);

@@ -52,10 +52,12 @@ public:
     // minutes first. Everything read is kept in output().
     bool ReadUntil(const std::string& text);
     // Ends the script and waits for the app; its exit code, or 128 + the signal that ended it.
+    // An app still running a minute after its output ended is killed (and says so in output()).
     int Finish();
     const std::string& output() const { return output_; }
 
 private:
+    static constexpr int kExitWaitMs = 60000;
     void Spawn(const std::vector<std::string>& argv);
     int pid_ = -1;
     int to_ = -1;
