@@ -1,8 +1,9 @@
 // The class study on the built sample course. "EnterClass" opens class 1001 on a first visit
-// (its container, its chapter containers and shared assets, then the questions chapter's assets,
-// steps and panel) until the first frame that shows the chapter's start part, behind a curtain
-// that covers and reveals at once; the simulated seconds it took are the counter "sim_s", the
-// wall time is the benchmark's. "QuestionFrameLogic" runs one frame of a running text question
+// (its container, its chapter containers and shared assets, then its first chapter's assets,
+// steps and panel: the guided reading) until the first frame that shows the chapter's start part,
+// behind a curtain that covers and reveals at once; the simulated seconds it took are the counter
+// "sim_s", the wall time is the benchmark's. The question frames open the class's questions
+// chapter (its second) from the chapter list. "QuestionFrameLogic" runs one frame of a running text question
 // (voices playing, voice buttons animating) without drawing; "QuestionFrameDrawn" runs the frame
 // and draws it headless at 1920 x 1080 (waiting for the drawing, no read-back).
 // Needs the built content (build/<preset>/content and builtin-content).
@@ -35,6 +36,7 @@
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
 #include "logic/startup/class_table.h"
+#include "logic/study/chapters/qlqs/qlqs_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/class_launch.h"
 #include "logic/ui/transition_overlay.h"
@@ -47,6 +49,7 @@ namespace fs = std::filesystem;
 using namespace pelumo;
 using Hotfix::Manager::ClassLaunch;
 using Hotfix::Manager::ControllerManager;
+using Hotfix::Manager::QlqsController;
 using Hotfix::Manager::ZsyxController;
 
 std::string ReadFile(const fs::path& p) {
@@ -82,6 +85,7 @@ struct Study {
     std::unique_ptr<Display> display;
     ClassLaunch* launch = nullptr;
     ZsyxController* zsyx = nullptr;
+    QlqsController* qlqs = nullptr;
     bool ok = false;
     // Last, so the logic goes before the engine parts above.
     Hotfix::LogicContext context;
@@ -152,12 +156,13 @@ struct Study {
         data->LoadClassTable(ReadFile(out / "content/ClassTable.json"));
         launch = ControllerManager::instance()->GetController<ClassLaunch>();
         zsyx = ControllerManager::instance()->GetController<ZsyxController>();
+        qlqs = ControllerManager::instance()->GetController<QlqsController>();
         launch->ShowMessage = [](const std::string&) {};
         ok = true;
     }
 
     bool StartShown() const {
-        auto* panel = zsyx->GetMainPanel<Hotfix::UI::ZsyxPanel>();
+        auto* panel = qlqs->GetMainPanel<Hotfix::UI::QlqsPanel>();
         return panel && panel->StartPart.get() && panel->StartPart->active_in_hierarchy();
     }
     // Class 1001 on a first visit, until its chapter shows the start part; the frames it took.
@@ -174,9 +179,21 @@ struct Study {
         }
         return frames;
     }
-    // The text question of the chapter, its voices running.
+    // The text question of the questions chapter, its voices running: the class seen before
+    // with its guided reading done, the chapter chosen on the list.
     bool OpenQuestion() {
-        EnterClass();
+        launch->Clear();
+        auto* data = Hotfix::Manager::DataManager::instance();
+        data->SetLocalPrefs("1001_info", "");
+        data->UpdateAllClassRecords(
+            {{"u", 1001, 2, 1,
+              R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},)"
+              R"({"ChType":4,"StarNum":0,"Status":1,"StepIndex":0},)"
+              R"({"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},)"
+              R"({"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])"}});
+        launch->StartClass(1001);
+        for (int i = 0; i < 100000 && !launch->studyPanel; ++i) loop.run_frame();
+        launch->OnPlayerClickChapter(1);
         for (int i = 0; i < 100000; ++i) {
             auto* panel = zsyx->GetMainPanel<Hotfix::UI::ZsyxPanel>();
             if (panel && panel->ContentPart->active_in_hierarchy())

@@ -20,6 +20,7 @@
 #include "logic/study/chapters/gyyw/gyyw_panel.h"
 #include "logic/study/chapters/jylj/jylj_panel.h"
 #include "logic/study/chapters/kthd/kthd_panel.h"
+#include "logic/study/chapters/qlqs/qlqs_panel.h"
 #include "logic/study/chapters/rshz/rshz_panel.h"
 #include "logic/study/chapters/sgjs/sgjs_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
@@ -115,6 +116,9 @@ ClassList BuildTable() {
         Types::Tagged<UI::ClassStudyPanel>(
             "ClassStudyPanel", "Hotfix.UI.ClassStudyPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("ClassStudy", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::QlqsPanel>(
+            "QlqsPanel", "Hotfix.UI.QlqsPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>(UI::QlqsPanel::kUrl, UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::ZsyxPanel>(
             "ZsyxPanel", "Hotfix.UI.ZsyxPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("ZSYX", UI::EUIPanelDepth::Default)}),

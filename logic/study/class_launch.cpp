@@ -14,6 +14,7 @@
 #include "logic/study/chapters/gyyw/gyyw_controller.h"
 #include "logic/study/chapters/jylj/jylj_controller.h"
 #include "logic/study/chapters/kthd/kthd_controller.h"
+#include "logic/study/chapters/qlqs/qlqs_controller.h"
 #include "logic/study/chapters/rshz/rshz_controller.h"
 #include "logic/study/chapters/sgjs/sgjs_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
@@ -191,6 +192,8 @@ ChapterController* ClassLaunch::ControllerForKind(int chType) {
     ControllerManager* controllers = ControllerManager::instance();
     // Each chapter kind the app has adds its line here; the others are not built yet.
     switch (chType) {
+        case 1:
+            return controllers->GetController<QlqsController>();
         case 2:
             return controllers->GetController<RSHZController>();
         case 3:

@@ -92,9 +92,9 @@ write(CLASS / f"{P}daotu.template.json", {
     "components": [{"type": "Image", "sprite": P + "map", "raycastTarget": False}],
     "children": [map_node(1, -240, 120), map_node(2, 240, 120), map_node(3, 0, -150)]})
 
-# Chapter 3 of the sources opens the class.
+# The guided reading opens the class, then the questions, the kind-7 chapter and the fourth.
 info = json.loads((CLASS / "1001.data.json").read_text())
-order = ["1001_3", "1001_2", "1001_1", "1001_4"]
+order = ["1001_1", "1001_3", "1001_2", "1001_4"]
 info["fields"]["ClassCharpterList"] = [ref(a, "data") for a in order]
 write(CLASS / "1001.data.json", info)
 

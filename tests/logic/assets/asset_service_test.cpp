@@ -137,7 +137,10 @@ TEST_F(SampleAssetService, AChapterContainerCachesItsSpritesThenItsAudio) {
     });
     ASSERT_TRUE(RunUntil([&] { return answered; }));
     ASSERT_TRUE(names);
-    EXPECT_EQ(*names, (CacheNames{"1001_1_pic", "1001_1_voice"}));
+    EXPECT_EQ(*names, (CacheNames{"1001_1_pic", "1001_1_voice", "1001_1_p2_voice",
+                                  "1001_1_p3_voice", "1001_1_ex_voice", "1001_1_word_voice",
+                                  "1001_1_m1_voice", "1001_1_m2_voice", "1001_1_m3_voice",
+                                  "1001_1_p1_srt", "1001_1_p2_srt", "1001_1_p3_srt"}));
     EXPECT_NE(Service().GetCacheAsset<Sprite>("1001_1_pic"), nullptr);
     EXPECT_NE(Service().GetCacheAsset<AudioClip>("1001_1_voice"), nullptr);
     EXPECT_TRUE(log->contains("通过索引加载对象完成："));

@@ -1,5 +1,6 @@
 // The course records as JSON, chapter completion, fitting a chapter list to the class's
 // containers, the chapter kinds, and the handle order of a chapter container.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "logic/assets/logic_fixture.h"
@@ -121,10 +122,14 @@ TEST_F(Containers, ChapterHandlesListSpritesBeforeAudioAndCommonSpritesBeforeOth
     auto chapter = Load<DataAsset>("1001_1");
     ASSERT_NE(chapter, nullptr);
     const auto handles = ClassResContainer::FromDataAsset(*chapter).GetAllResOperationHandles();
-    ASSERT_EQ(handles.size(), 2u);
-    EXPECT_TRUE(RunUntil([&] { return handles[0].is_done() && handles[1].is_done(); }));
+    // The picture, eight voices, then the three pages' subtitles.
+    ASSERT_EQ(handles.size(), 12u);
+    EXPECT_TRUE(RunUntil([&] {
+        return std::all_of(handles.begin(), handles.end(), [](auto& h) { return h.is_done(); });
+    }));
     EXPECT_EQ(handles[0].object_name(), "1001_1_pic");
     EXPECT_EQ(handles[1].object_name(), "1001_1_voice");
+    EXPECT_EQ(handles[9].object_name(), "1001_1_p1_srt");
 
     auto info = Load<DataAsset>("1001");
     const auto common = ClassInfoContainer::FromDataAsset(*info).GetAllCommonResHandles();

@@ -13,21 +13,23 @@ namespace {
 namespace StudyStatus = Hotfix::Data::StudyStatus;
 using Hotfix::Data::ZsyxData;
 
-constexpr const char* kFresh = R"([{"ChType":4,"StarNum":0,"Status":1,"StepIndex":%d},
+// The guided reading done, the questions chapter open at step %d.
+constexpr const char* kFresh = R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},
+    {"ChType":4,"StarNum":0,"Status":1,"StepIndex":%d},
     {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
-    {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
     {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])";
+constexpr int Q = kQuestionsChapter;
 
 class Chapter : public StudyFixture {
 protected:
-    // Class 1001 open on its list with chapter 0 at `step`, then chapter 0 chosen.
+    // Class 1001 open on its list with the questions chapter at `step`, then that chapter chosen.
     void StartAt(int step) {
         char chapters[512];
         std::snprintf(chapters, sizeof chapters, kFresh, step);
         Records(StudyStatus::Started, chapters);
         Open();
         ASSERT_TRUE(ListShown());
-        launch.OnPlayerClickChapter(0);
+        launch.OnPlayerClickChapter(Q);
         UntilContent();
     }
     void Tap(const std::string& path) {
@@ -51,9 +53,11 @@ protected:
 };
 
 TEST_F(Chapter, TheStartSoundPlaysBeforeTheContentAndTheChapterResumesAtItsStep) {
-    Records(StudyStatus::Started, "");
+    char chapters[512];
+    std::snprintf(chapters, sizeof chapters, kFresh, 0);
+    Records(StudyStatus::Started, chapters);
     Open();
-    launch.OnPlayerClickChapter(0);
+    launch.OnPlayerClickChapter(Q);
     ASSERT_TRUE(RunUntil([&] { return Zsyx() && Active(Zsyx()->StartPart.get()); }));
     EXPECT_FALSE(Active(Zsyx()->ContentPart.get()));
     EXPECT_TRUE(RunUntil([&] { return log->contains("3004"); }));
@@ -66,7 +70,7 @@ TEST_F(Chapter, TheStartSoundPlaysBeforeTheContentAndTheChapterResumesAtItsStep)
         launch.Clear();
         StartAt(stored);
         EXPECT_EQ(zsyx.curChapterIndex, want);
-        EXPECT_EQ(Chapters()[0].StepIndex, want);
+        EXPECT_EQ(Chapters()[Q].StepIndex, want);
         if (stored >= 3) {
             EXPECT_TRUE(log->contains("从第一步开始"));
         }
@@ -114,9 +118,9 @@ TEST_F(Chapter, StarsFollowSkippedStepsAndWrongAnswers) {
             Forward();
         }
         ASSERT_TRUE(AtEnd());
-        EXPECT_EQ(Chapters()[0].StarNum, c.stars);
-        EXPECT_EQ(Chapters()[0].Status, 2);
-        EXPECT_EQ(Chapters()[1].Status, 1) << "the next chapter is unlocked";
+        EXPECT_EQ(Chapters()[Q].StarNum, c.stars);
+        EXPECT_EQ(Chapters()[Q].Status, 2);
+        EXPECT_EQ(Chapters()[Q + 1].Status, 1) << "the next chapter is unlocked";
         launch.Clear();
         for (auto& ch : Chapters()) ch = {ch.ChType, 0, 0, 0};
     }
@@ -140,7 +144,7 @@ TEST_F(Chapter, TheEndPartCountsDownThenTheNextChapterStartsBehindTheCurtain) {
     // The next chapter, the narrated pictures, starts.
     auto& next = *ControllerManager::instance()->GetController<Hotfix::Manager::JyljController>();
     EXPECT_TRUE(next.IsRunning());
-    EXPECT_EQ(launch.curChapterIndex, 1);
+    EXPECT_EQ(launch.curChapterIndex, Q + 1);
     for (const auto& ch : Chapters()) EXPECT_EQ(ch.StepIndex, 0);
     EXPECT_FALSE(ListShown());
 }
@@ -155,7 +159,7 @@ TEST_F(Chapter, LeavingDuringTheCountdownCancelsIt) {
     Seconds(4);
     EXPECT_FALSE(log->contains("AUTOEND"));
     EXPECT_EQ(curtain->closes, closes) << "no second ending behind the list";
-    EXPECT_EQ(launch.curChapterIndex, 0);
+    EXPECT_EQ(launch.curChapterIndex, Q);
     EXPECT_TRUE(ListShown());
 }
 
@@ -165,8 +169,8 @@ TEST_F(Chapter, LeavingByReturnKeepsTheStepForTheNextVisit) {
     Forward();
     Tap("Return");
     EXPECT_TRUE(ListShown());
-    EXPECT_EQ(Chapters()[0].StepIndex, 2);
-    launch.OnPlayerClickChapter(0);
+    EXPECT_EQ(Chapters()[Q].StepIndex, 2);
+    launch.OnPlayerClickChapter(Q);
     UntilContent();
     EXPECT_EQ(zsyx.curChapterIndex, 2);
 }
@@ -174,7 +178,7 @@ TEST_F(Chapter, LeavingByReturnKeepsTheStepForTheNextVisit) {
 TEST_F(Chapter, AChapterWhoseDataDoesNotLoadGoesBackToTheListWithAMessage) {
     Records(StudyStatus::Started);
     Open();
-    Hotfix::Data::ClassResContainer broken = launch.chapterResRefs[0];
+    Hotfix::Data::ClassResContainer broken = launch.chapterResRefs[Q];
     broken.Ch_JsonData = pelumo::AssetReference{"NoSuchSteps", "text"};
     launch.StartChapter(broken);
     ASSERT_TRUE(RunUntil([&] { return !messages.empty(); }));
@@ -187,7 +191,7 @@ TEST_F(Chapter, AChapterWhoseDataDoesNotLoadGoesBackToTheListWithAMessage) {
 TEST_F(Chapter, ALateLoadOfAChapterLeftMeanwhileEntersNothing) {
     Records(StudyStatus::Started);
     Open();
-    launch.StartChapter(launch.chapterResRefs[0]);
+    launch.StartChapter(launch.chapterResRefs[Q]);
     Frames(1);  // its assets are still loading
     launch.Clear();
     Seconds(3);
@@ -329,7 +333,7 @@ TEST_F(Chapter, TheMindMapFliesThreePicturesIntoItsNodesAndAWrongAnswerIsRetried
         Frames(2);
     }
     EXPECT_TRUE(AtEnd());
-    EXPECT_EQ(Chapters()[0].StarNum, 2) << "one wrong answer";
+    EXPECT_EQ(Chapters()[Q].StarNum, 2) << "one wrong answer";
 }
 
 TEST_F(Chapter, MindMapListsOfDifferentLengthsGiveNoSubQuestions) {

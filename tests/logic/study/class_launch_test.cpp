@@ -20,7 +20,8 @@ TEST_F(Study, AFirstVisitStartsChapterZeroAtOnceAndStoresTheClassAsStarted) {
         SCOPED_TRACE(status);
         Records(status);
         Open();
-        EXPECT_TRUE(ZsyxPanelShown());
+        EXPECT_TRUE(QlqsPanelShown()) << "the class opens with its guided reading";
+        EXPECT_FALSE(zsyx.IsRunning());
         EXPECT_EQ(List(), nullptr) << "no chapter list on a first visit";
         EXPECT_EQ(Info()->StudyStatus, StudyStatus::Started);
         EXPECT_NE(Stored().find("\"StudyStatus\":2"), std::string::npos) << Stored();
@@ -32,7 +33,7 @@ TEST_F(Study, AFirstVisitStartsChapterZeroAtOnceAndStoresTheClassAsStarted) {
     // Entering it again shows the list.
     Open();
     EXPECT_TRUE(ListShown());
-    EXPECT_FALSE(zsyx.IsRunning());
+    EXPECT_FALSE(qlqs.IsRunning());
 }
 
 TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
@@ -71,9 +72,9 @@ TEST_F(Study, TheListUsesTheLayoutOfItsChapterCount) {
 
 TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarned) {
     Records(StudyStatus::Started,
-            R"([{"ChType":4,"StarNum":2,"Status":2,"StepIndex":0},
-                {"ChType":7,"StarNum":0,"Status":1,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
+            R"([{"ChType":1,"StarNum":2,"Status":2,"StepIndex":0},
+                {"ChType":4,"StarNum":0,"Status":1,"StepIndex":0},
+                {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":3,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
@@ -83,7 +84,7 @@ TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarne
         int stars;
     };
     const Want want[] = {
-        {"ZSYX", false, 2}, {"JYLJ", true, 0}, {"QLQS_Gray", false, 0}, {"CKCZ_Gray", false, 3}};
+        {"QLQS", false, 2}, {"ZSYX", true, 0}, {"JYLJ_Gray", false, 0}, {"CKCZ_Gray", false, 3}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         pelumo::SceneObject* icon = List()->FindObject("Layout1/Class_" + std::to_string(i + 1));
@@ -101,9 +102,9 @@ TEST_F(Study, IconsShowTheKindGreyWhileLockedTheMarkerInProgressAndTheStarsEarne
 
 TEST_F(Study, TheOrderRuleRefusesLockedChaptersAndBadIndices) {
     Records(StudyStatus::Started,
-            R"([{"ChType":4,"StarNum":0,"Status":0,"StepIndex":0},
+            R"([{"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
+                {"ChType":4,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
@@ -129,15 +130,17 @@ TEST_F(Study, TheOrderRuleRefusesLockedChaptersAndBadIndices) {
 
 TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
     Records(StudyStatus::Started,
-            R"([{"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":7,"StarNum":3,"Status":2,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":1,"StepIndex":0},
+            R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},
+                {"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
+                {"ChType":7,"StarNum":0,"Status":1,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
-    List()->FindObject("Layout1/Class_3")->get_component<pelumo::Button>()->on_click.invoke();
+    Hotfix::Data::ClassResContainer video;
+    video.Ch_Type = 6;
+    launch.StartChapter(video);
     Frames(2);
-    EXPECT_TRUE(log->contains("QlqsController")) << "the line names the kind";
+    EXPECT_TRUE(log->contains("CyjxPlusController")) << "the line names the kind";
     EXPECT_TRUE(ListShown());
     EXPECT_EQ(launch.runningChapter, nullptr);
     EXPECT_TRUE(messages.empty());
@@ -151,9 +154,9 @@ TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
 
 TEST_F(Study, ProgressOnlyGrowsAndFinishingAChapterUnlocksTheNext) {
     Records(StudyStatus::Started,
-            R"([{"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
+            R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},
+                {"ChType":4,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},
-                {"ChType":1,"StarNum":0,"Status":0,"StepIndex":0},
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(launch.CheckCanStudyChapter(0));
@@ -180,7 +183,7 @@ TEST_F(Study, AChapterListOfStoredRecordsOfAnotherLengthIsRebuiltFromTheContaine
     ASSERT_EQ(Chapters().size(), 4u);
     std::vector<int> types;
     for (const auto& c : Chapters()) types.push_back(c.ChType);
-    EXPECT_EQ(types, (std::vector<int>{4, 7, 1, 5}));
+    EXPECT_EQ(types, (std::vector<int>{1, 4, 7, 5}));
     EXPECT_EQ(Chapters()[0].StarNum, 0);
 }
 

@@ -24,6 +24,8 @@
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
 #include "logic/startup/class_table.h"
+#include "logic/study/chapters/qlqs/qlqs_controller.h"
+#include "logic/study/chapters/qlqs/qlqs_panel.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_panel.h"
 #include "logic/study/class_launch.h"
@@ -33,13 +35,19 @@
 namespace study_test {
 
 namespace fs = std::filesystem;
+
+// Class 1001 opens with the guided reading; its questions chapter comes second.
+constexpr int kReadingChapter = 0;
+constexpr int kQuestionsChapter = 1;
 using Hotfix::Data::ChapterRecord_Net;
 using Hotfix::Data::ReadClassInfo;
 using Hotfix::Manager::ClassLaunch;
 using Hotfix::Manager::ControllerManager;
 using Hotfix::Manager::DataManager;
+using Hotfix::Manager::QlqsController;
 using Hotfix::Manager::ZsyxController;
 using Hotfix::UI::ClassStudyPanel;
+using Hotfix::UI::QlqsPanel;
 using Hotfix::UI::ZsyxPanel;
 
 inline std::string ReadText(const fs::path& p) {
@@ -73,6 +81,7 @@ protected:
     DataManager& data = *DataManager::instance();
     ClassLaunch& launch = *ControllerManager::instance()->GetController<ClassLaunch>();
     ZsyxController& zsyx = *ControllerManager::instance()->GetController<ZsyxController>();
+    QlqsController& qlqs = *ControllerManager::instance()->GetController<QlqsController>();
     std::vector<std::string> messages;
     std::unique_ptr<pelumo::TweenManager> tweens;
     std::shared_ptr<InstantCurtain> curtain;
@@ -150,13 +159,15 @@ protected:
     // Opens the class and runs until the chapter list or a chapter's panel is up.
     void Open(int id = 1001) {
         launch.StartClass(id);
-        ASSERT_TRUE(RunUntil([&] { return ListShown() || ZsyxPanelShown(); }))
+        ASSERT_TRUE(RunUntil([&] { return ListShown() || ZsyxPanelShown() || QlqsPanelShown(); }))
             << "neither the chapter list nor a chapter came up";
     }
     ClassStudyPanel* List() const { return launch.studyPanel; }
     bool ListShown() const { return List() && List()->isVisible(); }
     ZsyxPanel* Zsyx() const { return zsyx.GetMainPanel<ZsyxPanel>(); }
     bool ZsyxPanelShown() const { return Zsyx() && Zsyx()->isVisible(); }
+    QlqsPanel* Qlqs() const { return qlqs.GetMainPanel<QlqsPanel>(); }
+    bool QlqsPanelShown() const { return Qlqs() && Qlqs()->isVisible(); }
     // Runs until the questions chapter shows its content part (the start sound has ended).
     void UntilContent() {
         ASSERT_TRUE(RunUntil([&] { return Zsyx() && Active(Zsyx()->ContentPart.get()); }));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Class study end to end, headless, against the reference server on loopback, from an empty data
-# folder: sign in, download class 1001 and enter it; its questions chapter starts at once with
-# its start sound; a wrong picture answer with its explanation, a right text answer, the mind map's
+# folder: sign in, download class 1001 and enter it; its guided reading starts at once and is
+# paged through with forward; its end part leads on to the questions chapter, which starts with its
+# start sound; a wrong picture answer with its explanation, a right text answer, the mind map's
 # three flights, the end part's stars and countdown and the next chapter behind the curtain (left
 # at once by its return button); the chapter list (both layouts), a locked chapter, resuming at a
 # step, leaving the class (uploads the record) and a restart that shows the progress in the hall.
@@ -62,6 +63,7 @@ tap $hall/HallRoot/Top/classbtn1
 wait 2
 SCRIPT
 }
+r=UI/DefaultCanvas/QLQC
 z=UI/DefaultCanvas/ZSYX
 c=$z/Content
 list=UI/DefaultCanvas/ClassStudy
@@ -73,6 +75,23 @@ tap $item/AniRoot/skroot/root/story_pic/ClassBtn
 wait-log 下载完成，更新状态 60
 wait 0.5
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
+wait-for $r/Start visible 30
+screenshot $out/00-reading-start-part.png
+wait-for $r/Content visible 30
+SCRIPT
+  # The guided reading, page by page without waiting for the narration.
+  for page in 2 3; do
+    cat <<SCRIPT
+tap $r/Forward
+wait-log book: turning the right page 10
+wait-for UI/DefaultCanvas/BookTemplte gone 10
+expect-text $r/Content/Index $page/3
+SCRIPT
+  done
+  cat <<SCRIPT
+tap $r/Forward
+wait-for $r/End visible 10
+wait-log AUTOEND 6
 wait-for $z/Start visible 30
 screenshot $out/01-start-part.png
 wait-for $c visible 30
@@ -126,7 +145,7 @@ screenshot $out/07-end-part.png
 wait 1
 expect-text $z/End/Text 1秒后进入下一节
 wait-log AUTOEND 3
-wait-log 选择章节：1 3
+wait-log 选择章节：2 3
 wait-for UI/DefaultCanvas/JYLJ/Content visible 300
 wait 0.5
 screenshot $out/07b-next-chapter.png
@@ -135,30 +154,33 @@ wait-for $list/Layout1 visible 10
 wait 1
 screenshot $out/08-chapter-list-layout1.png
 expect-prop $list/Layout2 active false
-expect-prop $list/Layout1/Class_1 sprite ZSYX
+expect-prop $list/Layout1/Class_1 sprite QLQS
 expect-prop $list/Layout1/Class_1/Star_1 active true
-expect-prop $list/Layout1/Class_1/Star_2 active true
-expect-prop $list/Layout1/Class_1/Star_3 active false
-expect-prop $list/Layout1/Class_1/Status active false
-expect-prop $list/Layout1/Class_2 sprite JYLJ
-expect-prop $list/Layout1/Class_2/Status active true
-expect-prop $list/Layout1/Class_3 sprite QLQS_Gray
-expect-prop $list/Layout1/Class_3/Star_1 active false
+expect-prop $list/Layout1/Class_1/Star_2 active false
+expect-prop $list/Layout1/Class_2 sprite ZSYX
+expect-prop $list/Layout1/Class_2/Star_1 active true
+expect-prop $list/Layout1/Class_2/Star_2 active true
+expect-prop $list/Layout1/Class_2/Star_3 active false
+expect-prop $list/Layout1/Class_2/Status active false
+expect-prop $list/Layout1/Class_3 sprite JYLJ
+expect-prop $list/Layout1/Class_3/Status active true
+expect-prop $list/Layout1/Class_4 sprite CKCZ_Gray
+expect-prop $list/Layout1/Class_4/Star_1 active false
 expect-text $list/Title/TitleText 《静夜思》
-tap $list/Layout1/Class_3
+tap $list/Layout1/Class_4
 wait-for $dialog/ContentText visible 5
 expect-text $dialog/ContentText 请先学习上一个章节
 screenshot $out/09-locked-chapter.png
 tap $dialog/ButtonGroupOne/ConfirmButton
 wait 0.5
-tap $list/Layout1/Class_1
+tap $list/Layout1/Class_2
 wait-for $c visible 30
 tap $z/Forward
 tap $z/Forward
 expect-prop $c/T3 active true
 tap $z/Return
 wait-for $list/Layout1 visible 5
-tap $list/Layout1/Class_1
+tap $list/Layout1/Class_2
 wait-for $c visible 30
 expect-prop $c/T3 active true
 expect-prop $c/D_Point active true
@@ -204,8 +226,8 @@ screenshot $out/12-hall-after-restart.png
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
 wait-for $list/Layout1 visible 300
 wait 1
-expect-prop $list/Layout1/Class_1/Star_2 active true
-expect-prop $list/Layout1/Class_2/Status active true
+expect-prop $list/Layout1/Class_2/Star_2 active true
+expect-prop $list/Layout1/Class_3/Status active true
 screenshot $out/13-chapter-list-after-restart.png
 quit
 SCRIPT

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Writes the guided-reading chapter's panel template "QLQC" into content/course/ui/: the start
+part, the cover (picture, title, description), the page ("Content": title, page number, picture,
+the short text "SingleText" and the auto-scrolling "ScrollTxt", the replay area "TextClick", the
+extra voices "VoiceArea/VoicePos" and "VoiceArea/MultiVoices", the word with its meaning "Words"
+and its backdrop "WordBlack"), the end part, "HandPoint" and the back, forward and return
+buttons. Sprites come from the class study's atlas "StudyArt".
+
+    python3 tools/art/make_qlqs_template.py content/course/ui
+"""
+import json
+import sys
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
+ART = "StudyArt:StudyArt_"
+
+
+def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None,
+         pivot=None):
+    r = {"pos": list(pos), "size": list(size)}
+    if amin is not None:
+        r["anchorMin"] = list(amin)
+        r["anchorMax"] = list(amax)
+    if pivot is not None:
+        r["pivot"] = list(pivot)
+    n = {"name": name}
+    if not active:
+        n["active"] = False
+    n["rect"] = r
+    if comps:
+        n["components"] = list(comps)
+    if children:
+        n["children"] = list(children)
+    return n
+
+
+def fill(name, comps=(), children=(), active=True):
+    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
+
+
+def img(sprite=None, color=None, ray=True):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    if not ray:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(t, size=40, color="#5b3a1eff", align="Center", valign="Middle", rich=True):
+    return {"type": "Text", "text": t, "fontSize": size, "alignment": align,
+            "verticalAlignment": valign, "color": color, "raycastTarget": False, "wrap": True,
+            "richText": rich}
+
+
+BTN = {"type": "Button"}
+
+
+def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff"):
+    return node(name, pos, size, [img(ART + sprite), BTN],
+                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax)
+
+
+def voice(name="VoicePos", pos=(0, 0), active=True):
+    return node(name, pos, (110, 90), [], [
+        node("VoiceBtn", (0, 0), (96, 80), [img(ART + "speaker"), BTN]),
+        node("VoiceAni", (0, 0), (110, 90), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
+                                              "animation": "stop", "loop": True}]),
+    ], active=active)
+
+
+TEXT_POS, TEXT_SIZE = (420, -40), (900, 560)
+
+start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
+    node("Title", (0, 80), (1200, 200), [text("诗文诵读", 120, "#8a4b1fff")]),
+    node("Sub", (0, -80), (1200, 100), [text("听一听，读一读", 52, "#5b3a1eff")]),
+])
+cover = fill("Cover", [img(None, "#fbe7c6ff", ray=False)], [
+    node("Icon", (-420, 0), (560, 560), [img(None, "#ffffffff", ray=False)]),
+    node("Title", (360, 120), (900, 140), [text("《》", 88, "#8a4b1fff")]),
+    node("CharCount", (360, -60), (900, 200), [text("", 44, "#5b3a1eff")]),
+])
+scroll = node("ScrollTxt", TEXT_POS, TEXT_SIZE, [
+    img(None, "#ffffff00"),
+    {"type": "Mask", "showGraphic": False},
+    {"type": "ScrollArea", "content": "Viewport/Content", "viewport": "Viewport",
+     "movement": "Clamped", "inertia": False},
+    {"type": "ScrollRectAutoScroll"},
+], [
+    fill("Viewport", [], [
+        node("Content", (0, 0), (0, 0), [
+            {"type": "VerticalLayoutGroup", "childAlignment": "UpperCenter",
+             "controlChildWidth": True, "controlChildHeight": True,
+             "forceExpandWidth": True, "forceExpandHeight": False},
+            {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"},
+        ], [node("Text", (0, 0), (0, 0), [text("", 56, "#3b2410ff", "Left", "Top")])],
+             amin=(0, 1), amax=(1, 1), pivot=(0.5, 1)),
+    ]),
+], active=False)
+words = node("Words", (420, -330), (900, 140), [], [
+    node("BottomWord", (0, 0), (900, 140), [], [
+        node("Image", (-120, 0), (460, 110), [img(ART + "card", ray=False)], [
+            fill("Text", [text("", 56, "#8a4b1fff")])]),
+        button("Wbtn", (260, 0), (200, 100), "tab_on", "释义", 40, ccolor="#ffffffff"),
+    ]),
+    node("Word", (0, 460), (900, 260), [], [
+        node(str(k), (-330 + k * 220, 0), (200, 200), [img(ART + "card", ray=False)], [
+            fill("Text", [text("", 120, "#ed1c24ff")])], active=False) for k in range(4)
+    ], active=False),
+], active=False)
+content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
+    node("Title", (0, 440), (1400, 110), [text("", 64, "#8a4b1fff")]),
+    node("Index", (-140, -60), (220, 70), [text("", 40, "#8a4b1fff")], amin=(1, 1), amax=(1, 1)),
+    node("Pic", (-480, -20), (700, 620), [img(None, "#ffffffff", ray=False)]),
+    node("SingleText", TEXT_POS, TEXT_SIZE, [text("", 56, "#3b2410ff", "Justified")]),
+    scroll,
+    node("TextClick", TEXT_POS, TEXT_SIZE, [img(None, "#ffffff00"), BTN]),
+    node("WordBlack", (0, 0), (0, 0), [img(None, "#00000099")], active=False,
+         amin=(0, 0), amax=(1, 1)),
+    words,
+    node("VoiceArea", (420, 0), (900, 900), [], [
+        voice("VoicePos", (0, 210), active=False),
+        node("MultiVoices", (0, -380), (900, 100), [], [
+            voice(str(k), (-240 + k * 240, 0)) for k in range(3)], active=False),
+    ]),
+])
+end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
+    node("Title", (0, 330), (1200, 140), [text("真棒！", 96, "#8a4b1fff")]),
+    node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
+                                         "animation": "star3", "loop": False}]),
+    node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff")]),
+])
+qlqc = fill("QLQC", [img(None, "#fdf6e6ff")], [
+    start, cover, content, end,
+    node("HandPoint", (420, -40), (10, 10)),
+    button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
+    button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
+    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+])
+
+with open(f"{OUT}/QLQC.template.json", "w") as f:
+    json.dump(qlqc, f, ensure_ascii=False, indent=1)
+    f.write("\n")
