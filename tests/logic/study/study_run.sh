@@ -86,6 +86,7 @@ tap $r/Forward
 wait-log book: turning the right page 10
 wait-for UI/DefaultCanvas/BookTemplte gone 10
 expect-text $r/Content/Index $page/3
+wait 0.5
 SCRIPT
   done
   cat <<SCRIPT

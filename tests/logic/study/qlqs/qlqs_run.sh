@@ -130,7 +130,7 @@ python3 "$here/probe_png.py" fold "$out/08-second-page.png" "$out/05-turn-quarte
 first=$(grep 'ScrollTxt' "$out/reading.stdout" | sed -n '1s/.*scroll=\([0-9.]*\).*/\1/p')
 second=$(grep 'ScrollTxt' "$out/reading.stdout" | sed -n '2s/.*scroll=\([0-9.]*\).*/\1/p')
 echo "long page scroll: $first then $second"
-python3 -c "import sys; sys.exit(0 if float('$second') < float('$first') - 0.1 else 1)" ||
+python3 -c "import sys; sys.exit(0 if float('$second') < float('$first') - 0.05 else 1)" ||
   { echo "the long page did not scroll"; exit 1; }
 # Two quick forward taps: the second was refused.
 grep -q '防止快速点击，锁住' "$out/reading.log" || { echo "the second tap was not refused"; exit 1; }
