@@ -3,10 +3,10 @@
 // steps and panel: the guided reading) until the first frame that shows the chapter's start part,
 // behind a curtain that covers and reveals at once; the simulated seconds it took are the counter
 // "sim_s", the wall time is the benchmark's. The question frames open the class's questions
-// chapter (its second) from the chapter list. "QuestionFrameLogic" runs one frame of a running text question
-// (voices playing, voice buttons animating) without drawing; "QuestionFrameDrawn" runs the frame
-// and draws it headless at 1920 x 1080 (waiting for the drawing, no read-back).
-// Needs the built content (build/<preset>/content and builtin-content).
+// chapter (its second) from the chapter list. "QuestionFrameLogic" runs one frame of a running text
+// question (voices playing, voice buttons animating) without drawing; "QuestionFrameDrawn" runs the
+// frame and draws it headless at 1920 x 1080 (waiting for the drawing, no read-back). Needs the
+// built content (build/<preset>/content and builtin-content).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -185,12 +185,11 @@ struct Study {
         launch->Clear();
         auto* data = Hotfix::Manager::DataManager::instance();
         data->SetLocalPrefs("1001_info", "");
-        data->UpdateAllClassRecords(
-            {{"u", 1001, 2, 1,
-              R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},)"
-              R"({"ChType":4,"StarNum":0,"Status":1,"StepIndex":0},)"
-              R"({"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},)"
-              R"({"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])"}});
+        data->UpdateAllClassRecords({{"u", 1001, 2, 1,
+                                      R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},)"
+                                      R"({"ChType":4,"StarNum":0,"Status":1,"StepIndex":0},)"
+                                      R"({"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},)"
+                                      R"({"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])"}});
         launch->StartClass(1001);
         for (int i = 0; i < 100000 && !launch->studyPanel; ++i) loop.run_frame();
         launch->OnPlayerClickChapter(1);

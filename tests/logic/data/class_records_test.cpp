@@ -1,7 +1,7 @@
 // The course records as JSON, chapter completion, fitting a chapter list to the class's
 // containers, the chapter kinds, and the handle order of a chapter container.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "logic/assets/logic_fixture.h"
 #include "logic/data/chapter_kinds.h"
