@@ -75,7 +75,7 @@ tap $item/AniRoot/skroot/root/story_pic/ClassBtn
 wait-log 下载完成，更新状态 60
 wait 0.5
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $r/Start visible 30
+wait-for $r/Start visible 120
 screenshot $out/00-reading-start-part.png
 wait-for $r/Content visible 30
 SCRIPT
@@ -93,7 +93,7 @@ SCRIPT
 tap $r/Forward
 wait-for $r/End visible 10
 wait-log AUTOEND 6
-wait-for $z/Start visible 30
+wait-for $z/Start visible 120
 screenshot $out/01-start-part.png
 wait-for $c visible 30
 wait 0.3

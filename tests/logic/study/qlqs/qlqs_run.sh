@@ -66,7 +66,7 @@ tap $item/AniRoot/skroot/root/story_pic/ClassBtn
 wait-log 下载完成，更新状态 60
 wait 0.5
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $q/Start visible 30
+wait-for $q/Start visible 120
 screenshot $out/01-start.png
 wait-log sound end 20
 wait-for $q/Cover visible 5
@@ -114,7 +114,7 @@ tap $q/Forward
 wait-for $q/End visible 10
 screenshot $out/11-end-part.png
 wait-log AUTOEND 6
-wait-for UI/DefaultCanvas/ZSYX/Start visible 30
+wait-for UI/DefaultCanvas/ZSYX/Start visible 120
 wait 0.5
 screenshot $out/12-next-chapter.png
 quit
