@@ -8,7 +8,7 @@
 # long page scrolling with its narration, the last page, the end part and the next chapter (the
 # questions) starting behind the curtain. The run ends with quit from there. Screenshots and logs
 # go to OUT.
-#   tests/logic/study/qlqs/qlqs_run.sh BUILD_DIR OUT
+#   tests/logic/study/chapters/qlqs/qlqs_run.sh BUILD_DIR OUT
 set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/test-output/qlqs}

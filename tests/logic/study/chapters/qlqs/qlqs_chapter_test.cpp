@@ -3,7 +3,7 @@
 // been read ("T1" at its position), the long page scrolling, two quick forward taps turning one
 // page and counting one skip, subtitles that belong to another page, and the turn going on
 // without its animation when the screen cannot be captured.
-#include "../study_fixture.h"
+#include "../../study_fixture.h"
 #include "engine/ui/scroll_area.h"
 #include "logic/study/chapters/qlqs/qlqs_controller.h"
 
