@@ -407,7 +407,7 @@ TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
         EXPECT_FALSE(pelumo::testing::has_sanitizer_report(text)) << part << ":\n" << text;
     }
 
-    // The stored record: class 1001 finished once, with the stars of its first chapter.
+    // The stored record: class 1001 finished once, with the stars of its questions chapter.
     auto row = pelumo::testing::run_process(
         {"/usr/bin/env", "psql", "-XAt", env_["DB_URL"], "-c",
          "SELECT r.study_status || '|' || r.study_count || '|' || "
@@ -465,10 +465,10 @@ TEST_F(Deployment, AClassStudiedThroughTheBalancerIsStoredForEveryInstance) {
         "wait 1\n"
         "expect-prop " +
         list +
-        "/Layout1/Class_1/Star_2 active true\n"
+        "/Layout1/Class_2/Star_2 active true\n"
         "expect-prop " +
         list +
-        "/Layout1/Class_2/Status active true\n"
+        "/Layout1/Class_3/Status active true\n"
         "quit\n");
     EXPECT_EQ(app.Finish(), 0) << app.output();
     EXPECT_FALSE(pelumo::testing::has_sanitizer_report(app.output())) << app.output();
