@@ -17,6 +17,7 @@
 #include "logic/startup/scene_load_manager.h"
 #include "logic/study/chapters/ckcz/ckcz_panel.h"
 #include "logic/study/chapters/cyjx/cyjx_panel.h"
+#include "logic/study/chapters/cyjxplus/cyjx_plus_panel.h"
 #include "logic/study/chapters/gyyw/gyyw_panel.h"
 #include "logic/study/chapters/jylj/jylj_panel.h"
 #include "logic/study/chapters/kthd/kthd_panel.h"
@@ -143,6 +144,9 @@ ClassList BuildTable() {
         Types::Tagged<UI::CyjxPanel>(
             "CyjxPanel", "Hotfix.UI.CyjxPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("CYJX", UI::EUIPanelDepth::Default)}),
+        Types::Tagged<UI::CyjxPlusPanel>(
+            "CyjxPlusPanel", "Hotfix.UI.CyjxPlusPanel", uiPanel,
+            {std::make_shared<UI::UIAttribute>("CYJXPlus", UI::EUIPanelDepth::Default)}),
         Types::Tagged<UI::SettingPanel>(
             "SettingPanel", "Hotfix.UI.SettingPanel", uiPanel,
             {std::make_shared<UI::UIAttribute>("Settings", UI::EUIPanelDepth::Loading)}),

@@ -11,6 +11,7 @@
 #include "logic/study/chapter_controller.h"
 #include "logic/study/chapters/ckcz/ckcz_controller.h"
 #include "logic/study/chapters/cyjx/cyjx_controller.h"
+#include "logic/study/chapters/cyjxplus/cyjx_plus_controller.h"
 #include "logic/study/chapters/gyyw/gyyw_controller.h"
 #include "logic/study/chapters/jylj/jylj_controller.h"
 #include "logic/study/chapters/kthd/kthd_controller.h"
@@ -190,7 +191,7 @@ void ClassLaunch::OnPlayerClickChapter(int chIndex) {
 
 ChapterController* ClassLaunch::ControllerForKind(int chType) {
     ControllerManager* controllers = ControllerManager::instance();
-    // Each chapter kind the app has adds its line here; the others are not built yet.
+    // The controller of each of the ten chapter kinds; any other code has none.
     switch (chType) {
         case 1:
             return controllers->GetController<QlqsController>();
@@ -202,6 +203,8 @@ ChapterController* ClassLaunch::ControllerForKind(int chType) {
             return controllers->GetController<ZsyxController>();
         case 5:
             return controllers->GetController<CkczController>();
+        case 6:
+            return controllers->GetController<CyjxPlusController>();
         case 7:
             return controllers->GetController<JyljController>();
         case 8:
@@ -219,12 +222,8 @@ void ClassLaunch::StartChapter(const Data::ClassResContainer& ins) {
     const Data::ChapterKind* kind = Data::FindChapterKind(ins.Ch_Type);
     ChapterController* controller = kind ? ControllerForKind(ins.Ch_Type) : nullptr;
     AudioManager::instance()->StopBackgroundMusic();
-    if (!kind) {
+    if (!controller)
         pelumo::Log::error("错误的章节类型信息");
-    } else if (!controller) {
-        pelumo::Log::error("章节类型" + std::to_string(ins.Ch_Type) + "（" +
-                           std::string(kind->controller) + "）还没有做好，回到章节列表");
-    }
     if (!controller) {
         // Nothing starts: the chapter list comes back (behind an open curtain).
         ShowStudyPanel();

@@ -167,3 +167,42 @@ write(C / "1004_5.data.json", {"class": "ClassResContainer", "fields": {
     "CH_Videos": [ref(v, "text") for v in videos],
     "Others": []}})
 add_chapter(C / "1004.data.json", "1004_5")
+
+# ---- kind 6 in 《咏鹅》
+C = ROOT / "class_1003"
+P = "1003_5_"
+plus_steps = [
+    {"video": "鹅，鹅，鹅，曲项向天歌。", "sky": SKY_DAY,
+     "pic": goose(300, 250, 1.3) + [ripples(262), sun(560, 60, 30)],
+     "pv": goose(260, 240, 1.5) + [ripples(262)],
+     "explain": "<#ed1c24>曲项</color>：弯着脖子。白鹅弯着长长的脖子，对着天空放声歌唱。"},
+    {"video": "白毛浮绿水，红掌拨清波。", "sky": SKY_EVE,
+     "pic": goose(220, 250, 1.1) + goose(440, 270, 0.9) + [ripples(262)],
+     "pv": goose(330, 260, 1.4) + [ripples(262, (240, 200, 170))],
+     "explain": "<#ed1c24>拨</color>：划动。<#ed1c24>清波</color>：清清的水波。"
+                "白白的羽毛浮在碧绿的水面上，红红的脚掌拨动着清清的水波。"
+                "诗人用白、绿、红三种颜色，画出了一幅鹅儿戏水的图画。"
+                "小朋友，你能闭上眼睛，想一想白鹅游水的样子吗？说一说它的羽毛和脚掌是什么颜色的。"},
+]
+pictures, voices, videos, steps = [], [], [], []
+for n, s in enumerate(plus_steps, 1):
+    picture(C / f"{P}{n}.png", s["sky"], WATER, s["pic"])
+    picture(C / f"{P}{n}v.png", s["sky"], WATER, s["pv"])
+    say(C / f"{P}{n}v_voice.say.json", s["video"])
+    write(C / f"{P}{n}_video.video.json",
+          {"picture": f"{P}{n}v", "narration": f"{P}{n}v_voice", "codec": "h264"})
+    pictures.append(f"{P}{n}")
+    videos.append(f"{P}{n}_video")
+    steps.append({"Index": n, "Pic": f"{P}{n}", "Video": f"{P}{n}_video",
+                  "Explain": s["explain"], "AlignType": 0, "AlignParams": ""})
+write(C / f"{P}data.json", steps)
+write(C / "1003_5.data.json", {"class": "ClassResContainer", "fields": {
+    "Ch_Type": 6,
+    "Ch_JsonData": ref(P + "data", "text"),
+    # The video pictures are only what the videos are made from.
+    "CH_PNGSprites": [ref(p, "sprite") for p in pictures],
+    "CH_AudioResList": [],
+    "CH_Srts": [],
+    "CH_Videos": [ref(v, "text") for v in videos],
+    "Others": []}})
+add_chapter(C / "1003.data.json", "1003_5")

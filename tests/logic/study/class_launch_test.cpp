@@ -4,6 +4,8 @@
 // and leaving the class.
 #include "study_fixture.h"
 
+#include <set>
+
 #include "engine/render/display.h"
 #include "engine/render/graphics_driver_leaks.h"
 #include "logic/hall/read_hall_controller.h"
@@ -128,7 +130,14 @@ TEST_F(Study, TheOrderRuleRefusesLockedChaptersAndBadIndices) {
     EXPECT_EQ(curtain->closes, 0);
 }
 
-TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
+TEST_F(Study, EveryKindCodeHasItsOwnControllerAndOtherCodesStartNothing) {
+    std::set<Hotfix::Manager::ChapterController*> seen;
+    for (int code = 1; code <= 10; ++code) {
+        SCOPED_TRACE(code);
+        auto* controller = Hotfix::Manager::ClassLaunch::ControllerForKind(code);
+        ASSERT_NE(controller, nullptr);
+        EXPECT_TRUE(seen.insert(controller).second) << "each kind has a controller of its own";
+    }
     Records(StudyStatus::Started,
             R"([{"ChType":1,"StarNum":3,"Status":2,"StepIndex":0},
                 {"ChType":4,"StarNum":3,"Status":2,"StepIndex":0},
@@ -136,20 +145,18 @@ TEST_F(Study, AKindNotInTheAppYetLogsItsNameAndShowsTheListAgain) {
                 {"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])");
     Open();
     ASSERT_TRUE(ListShown());
-    Hotfix::Data::ClassResContainer video;
-    video.Ch_Type = 6;
-    launch.StartChapter(video);
-    Frames(2);
-    EXPECT_TRUE(log->contains("CyjxPlusController")) << "the line names the kind";
-    EXPECT_TRUE(ListShown());
-    EXPECT_EQ(launch.runningChapter, nullptr);
-    EXPECT_TRUE(messages.empty());
-    // A code outside 1..10 starts nothing either.
-    Hotfix::Data::ClassResContainer odd;
-    odd.Ch_Type = 12;
-    launch.StartChapter(odd);
-    EXPECT_TRUE(log->contains("错误的章节类型信息"));
-    EXPECT_TRUE(ListShown());
+    for (int code : {0, 11, 12, -1}) {
+        SCOPED_TRACE(code);
+        log->clear();
+        Hotfix::Data::ClassResContainer odd;
+        odd.Ch_Type = code;
+        launch.StartChapter(odd);
+        Frames(2);
+        EXPECT_TRUE(log->contains("错误的章节类型信息"));
+        EXPECT_TRUE(ListShown());
+        EXPECT_EQ(launch.runningChapter, nullptr);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(Study, ProgressOnlyGrowsAndFinishingAChapterUnlocksTheNext) {

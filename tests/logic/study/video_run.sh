@@ -129,6 +129,48 @@ tap $list/Return
 wait-for $hall/HallRoot visible 30
 wait 2
 SCRIPT
+  open_fifth classbtn1 "Item[2]"
+  cat <<SCRIPT
+wait-for $p/Start visible 30
+expect-text $list/Title/TitleText 《咏鹅》
+screenshot $out/08-cyjxplus-start-part.png
+wait-for $p/Content visible 30
+wait-log 第一帧加载结束 10
+wait 1
+expect-prop $p/Content/Pic active false
+expect-prop $p/Content/Video active true
+expect-prop $p/Content/Explain/Text active true
+expect-prop $p/Content/Explain/ScrollTxt active false
+expect-prop $p/Content/Explain/VoicePos/VoiceBtn active false
+screenshot $out/09-cyjxplus-video-and-short-explanation.png
+wait-log VideoPlayer播放结束 20
+wait 0.3
+expect-prop $p/Content/Pic active true
+expect-prop $p/Content/Pic sprite 1003_5_1
+screenshot $out/10-cyjxplus-after-the-video.png
+tap $p/Content/Explain/VoicePos/VoiceBtn
+wait-log 第一帧加载结束 10
+wait-log VideoPlayer播放结束 20
+tap $p/Forward
+wait-log 第一帧加载结束 10
+wait 2
+expect-prop $p/Content/Explain/ScrollTxt active true
+expect-prop $p/Content/Explain/Text active false
+screenshot $out/11-cyjxplus-long-explanation.png
+wait-log VideoPlayer播放结束 20
+tap $p/Forward
+wait-for $p/End visible 10
+wait 0.5
+screenshot $out/12-cyjxplus-end-part.png
+wait-log AUTOEND 5
+wait-for $list/Layout2 visible 10
+wait 1
+expect-prop $list/Layout2/Class_5/Star_3 active true
+screenshot $out/13-list-after-cyjxplus.png
+tap $list/Return
+wait-for $hall/HallRoot visible 30
+wait 2
+SCRIPT
   cat <<SCRIPT
 screenshot $out/20-hall-at-the-end.png
 quit
@@ -137,7 +179,7 @@ SCRIPT
       --log "$out/pelumo.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/stderr.txt" ||
   { echo "the run failed:"; tail -5 "$out/stderr.txt"; exit 1; }
 # The server keeps the uploaded records: the fifth chapters complete with their stars.
-for id in 1004; do
+for id in 1003 1004; do
   row=$(sqlite3 "$out/server.db" "select study_status, chapters_json from class_records where class_id = $id")
   echo "server record of $id: $row"
   python3 - "$row" <<'PY' || exit 1

@@ -4,8 +4,7 @@
 // and the finished step follow the video; a step without its video goes on to picture and
 // narration B; the panel keeps its own listener on the shared player; the end part stops a
 // video that still plays.
-#include "../../study_fixture.h"
-#include "engine/video/video_player.h"
+#include "../video_chapter.h"
 #include "logic/study/chapters/rshz/rshz_controller.h"
 #include "logic/study/chapters/rshz/rshz_panel.h"
 
@@ -21,14 +20,11 @@ using pelumo::VideoPlayer;
 constexpr int kClass = 1004;
 constexpr int kChapter = 4;  // "1004_5"
 
-class Rshz : public StudyFixture {
+class Rshz : public VideoChapterFixture {
 protected:
     RSHZController& rshz = *ControllerManager::instance()->GetController<RSHZController>();
 
     RshzPanel* Panel() const { return rshz.GetMainPanel<RshzPanel>(); }
-    std::shared_ptr<VideoPlayer> Player() {
-        return Hotfix::Manager::AudioManager::instance()->GetMediaPlayer();
-    }
     bool On(const char* path) const {
         const pelumo::SceneObject* o = Panel() ? Panel()->FindObject(path) : nullptr;
         return o && o->active_in_hierarchy();
@@ -38,25 +34,9 @@ protected:
         return pic ? pic->sprite_name() : "";
     }
 
-    // Class 1004 on its list with its first four chapters done, then its fifth chosen.
     void StartChapter(int step = 0) {
-        std::string chapters = "[";
-        for (int i = 0; i < 5; ++i)
-            chapters += std::string(i ? "," : "") + R"({"ChType":0,"StarNum":)" +
-                        (i < 4 ? "3" : "0") + R"(,"Status":)" + (i < 4 ? "2" : "1") +
-                        R"(,"StepIndex":)" + std::to_string(i == 4 ? step : 0) + "}";
-        chapters += "]";
-        for (int id = 1001; id <= 1006; ++id) data.SetLocalPrefs(std::to_string(id) + "_info", "");
-        std::vector<Hotfix::Data::ClassRecord_Net> list;
-        for (int id = 1001; id <= 1006; ++id)
-            list.push_back({"u", id, id == kClass ? StudyStatus::Started : 0, 0,
-                            id == kClass ? chapters : ""});
-        data.UpdateAllClassRecords(list);
-        launch.StartClass(kClass);
-        ASSERT_TRUE(RunUntil([&] { return ListShown(); })) << "the chapter list did not come up";
-        launch.OnPlayerClickChapter(kChapter);
-        ASSERT_TRUE(RunUntil([&] { return Panel() && Active(Panel()->ContentPart.get()); }))
-            << "the chapter's content did not come up";
+        OpenFifthChapter(
+            kClass, [&] { return Panel() && Active(Panel()->ContentPart.get()); }, step);
     }
     // Runs until narration A has ended and the child is asked to tap "Play".
     void UntilAskedToPlay() {
