@@ -190,4 +190,24 @@ if status not in ("2", "3") or fifth.get("Status") != 2 or fifth.get("StarNum") 
     sys.exit(f"the server's record does not show the fifth chapter complete with 3 stars: {fifth}")
 PY
 done
+# Quitting while a video plays: the player's decoding thread and its sound end with the run.
+cat <<SCRIPT | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" \
+    --cache-dir "$out/cache" --log "$out/pelumo-quit.log" --server "http://127.0.0.1:$port/" \
+    --script - 2>"$out/stderr-quit.txt" || { echo "quitting during a video failed:"; tail -5 "$out/stderr-quit.txt"; exit 1; }
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
+wait-for $hall/HallRoot/Top/classbtn1 visible 60
+wait 3
+tap $hall/HallRoot/Top/classbtn2
+wait 2
+tap $items/Item/AniRoot/skroot/root/story_pic/ClassBtn
+wait-for $list/Layout2 visible 30
+wait 1
+tap $list/Layout2/Class_5
+wait-for $r/Content/Play visible 30
+tap $r/Content/Play
+wait 0.5
+expect-prop $r/Content/Video active true
+quit
+SCRIPT
 echo "video run passed; screenshots in $out"
