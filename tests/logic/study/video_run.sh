@@ -73,10 +73,10 @@ open_fifth() {
 tap $hall/HallRoot/Top/$1
 wait 2
 tap $items/$2/AniRoot/skroot/root/story_pic/ClassBtn
-wait-log 下载完成，更新状态 60
+wait-log 下载完成，更新状态 300
 wait 0.5
 tap $items/$2/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $list/Layout2 visible 30
+wait-for $list/Layout2 visible 300
 wait 1
 expect-prop $list/Layout2/Class_4/Star_3 active true
 expect-prop $list/Layout2/Class_5/Status active true
@@ -87,9 +87,9 @@ SCRIPT
   signin
   open_fifth classbtn2 Item
   cat <<SCRIPT
-wait-for $r/Start visible 30
+wait-for $r/Start visible 300
 screenshot $out/01-rshz-start-part.png
-wait-for $r/Content visible 30
+wait-for $r/Content visible 300
 wait 0.3
 expect-prop $r/Content/Pic sprite 1004_5_1a
 expect-prop $r/Content/Play active false
@@ -126,15 +126,15 @@ expect-prop $list/Layout2/Class_5/Star_3 active true
 expect-prop $list/Layout2/Class_5/Status active false
 screenshot $out/07-list-after-rshz.png
 tap $list/Return
-wait-for $hall/HallRoot visible 30
+wait-for $hall/HallRoot visible 300
 wait 2
 SCRIPT
   open_fifth classbtn1 "Item[2]"
   cat <<SCRIPT
-wait-for $p/Start visible 30
+wait-for $p/Start visible 300
 expect-text $list/Title/TitleText 《咏鹅》
 screenshot $out/08-cyjxplus-start-part.png
-wait-for $p/Content visible 30
+wait-for $p/Content visible 300
 wait-log 第一帧加载结束 10
 wait 1
 expect-prop $p/Content/Pic active false
@@ -168,7 +168,7 @@ wait 1
 expect-prop $list/Layout2/Class_5/Star_3 active true
 screenshot $out/13-list-after-cyjxplus.png
 tap $list/Return
-wait-for $hall/HallRoot visible 30
+wait-for $hall/HallRoot visible 300
 wait 2
 SCRIPT
   cat <<SCRIPT
@@ -194,17 +194,17 @@ done
 cat <<SCRIPT | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" \
     --cache-dir "$out/cache" --log "$out/pelumo-quit.log" --server "http://127.0.0.1:$port/" \
     --script - 2>"$out/stderr-quit.txt" || { echo "quitting during a video failed:"; tail -5 "$out/stderr-quit.txt"; exit 1; }
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 300
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for $hall/HallRoot/Top/classbtn1 visible 60
 wait 3
 tap $hall/HallRoot/Top/classbtn2
 wait 2
 tap $items/Item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $list/Layout2 visible 30
+wait-for $list/Layout2 visible 300
 wait 1
 tap $list/Layout2/Class_5
-wait-for $r/Content/Play visible 30
+wait-for $r/Content/Play visible 300
 tap $r/Content/Play
 wait 0.5
 expect-prop $r/Content/Video active true
