@@ -70,9 +70,10 @@ bool ShownInTree(ScriptedApp& app, const std::string& path) {
 }
 
 // The chapter panel on screen: the child of the default canvas that has a start, a content and
-// an end part ("" when none shows within the waits).
+// an end part ("" when none shows within the waits). Its content loads on worker threads in real
+// time while the simulated clock runs ahead, so the wait is generous.
 std::string ChapterPanel(ScriptedApp& app) {
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
         app.Send("tree UI/DefaultCanvas\ntree UI/PopupCanvas");
         if (!app.ReadUntil("UI/PopupCanvas +"))
             return "";
@@ -87,7 +88,7 @@ std::string ChapterPanel(ScriptedApp& app) {
         }
         if (!found.empty())
             return found;
-        app.Send("wait 0.5");
+        app.Send("wait 1");
     }
     return "";
 }
@@ -118,12 +119,12 @@ bool Reach(ScriptedApp& app, const ReferenceServer& server, Point point, std::st
     if (panel.empty())
         return *why = "no chapter panel", false;
     if (point == Point::StartPart) {
-        app.Send("wait-for " + panel + "/Start visible 60");
+        app.Send("wait-for " + panel + "/Start visible 300");
     } else {
-        app.Send("wait-for " + panel + "/Content visible 60\nwait 1");
+        app.Send("wait-for " + panel + "/Content visible 300\nwait 1");
     }
     if (point == Point::ChapterList)
-        app.Send("tap " + panel + "/Return\nwait-for " + kList + " visible 60\nwait 0.5");
+        app.Send("tap " + panel + "/Return\nwait-for " + kList + " visible 300\nwait 0.5");
     if (point == Point::EndCountdown || point == Point::MovingOn) {
         // Forward through every step (a step may hide it for a moment) to the end part.
         bool ended = false;

@@ -99,30 +99,30 @@ c=$k/Content
 list=UI/DefaultCanvas/ClassStudy
 stop_after=$(python3 -c "print(round(0.5 + $speech_seconds + 0.6, 2))")
 cat <<SCRIPT | run study --microphone "$out/speech.raw"
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
+wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 300
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for $hall/HallRoot/Top/classbtn1 visible 60
 wait 3
 tap $hall/HallRoot/Top/classbtn1
 wait 2
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-log 下载完成，更新状态 60
+wait-log 下载完成，更新状态 300
 wait 0.5
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $list/Layout1 visible 30
+wait-for $list/Layout1 visible 300
 wait 1
 tap $list/Layout1/Class_$position
-wait-for $k/Start visible 30
+wait-for $k/Start visible 300
 screenshot $out/01-start-part.png
-wait-for $c visible 30
+wait-for $c visible 300
 wait 0.5
 expect-text $c/TitleName 诵读经典
 expect-prop $c/Question1 active true
 expect-prop $c/Question4 active false
 expect-prop $c/Record active false
 screenshot $out/02-text-step.png
-wait-for $c/Record visible 30
-wait-for $c/QuesBtn visible 30
+wait-for $c/Record visible 300
+wait-for $c/QuesBtn visible 300
 tap $c/Record
 wait 0.5
 expect-prop $c/Stop active true
@@ -134,20 +134,20 @@ wait-log Saving audio clip at: 5
 wait-log try to load path at: 5
 wait 0.3
 expect-prop $c/PlayRecord active true
-wait-for $c/PlayRecord/VoiceBtn visible 30
+wait-for $c/PlayRecord/VoiceBtn visible 300
 wait 0.5
 screenshot $out/04-recorded-step.png
 tap $k/Forward
 expect-text $c/TitleName 看图说话
 wait-for $c/Video visible 60
-wait-log 第一帧加载结束 30
+wait-log 第一帧加载结束 300
 wait 0.1
 screenshot $out/05-video-first-frame.png
 wait 1.5
 screenshot $out/06-video-middle.png
 wait-log 播放结束 30
-wait-for $c/Record visible 30
-wait-for $c/PlayAgain visible 30
+wait-for $c/Record visible 300
+wait-for $c/PlayAgain visible 300
 screenshot $out/07-after-the-video.png
 quit
 SCRIPT
