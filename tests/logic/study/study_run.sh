@@ -15,49 +15,19 @@ set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/test-output/study}
 rm -rf "$out"; mkdir -p "$out"
-base=${PELUMO_SERVER_URL:-}
-if [ -z "$base" ]; then
-  : >"$out/server.out"  # there before the first look for the port, however late the server starts
-  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-    --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-  server=$!
-  trap 'kill $server 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-    [ -n "$port" ] && break; sleep 0.1
-  done
-  base="http://127.0.0.1:$port/"
+source "$(dirname "$0")/../../support/app_run.sh"
+trap stop_server EXIT
+if [ -n "${PELUMO_SERVER_URL:-}" ]; then
+  base=${PELUMO_SERVER_URL%/}
+else
+  start_server server
 fi
-base=${base%/}
 phone=13800000002
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
-run() {  # run NAME: the app on the script from standard input
-  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/$1.log" --server "$base/" --script - 2>"$out/$1.stderr"
-}
 signin() {
+  signin_lines $phone
   cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "$base/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
 wait 3
 tap $hall/HallRoot/Top/classbtn1
 wait 2
@@ -195,7 +165,7 @@ wait 2
 screenshot $out/11-hall-after-the-class.png
 quit
 SCRIPT
-} | run first
+} | run_app first
 grep -q '"StudyStatus":2' "$out/data/"*settings* 2>/dev/null || grep -rqs '1001_info' "$out/data" ||
   { echo "the class record is not stored"; exit 1; }
 # The start sound was asked for before the first question's voice.
@@ -215,7 +185,7 @@ fi
 # A restart with the stored sign-in shows the class with its progress in the hall; the class
 # list of five chapters uses the other layout. The class's content loads on worker threads in
 # real time while the simulated clock runs ahead, so the wait for the list is generous.
-cat <<SCRIPT | run restart
+cat <<SCRIPT | run_app restart
 wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 30
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for $hall/HallRoot/Top/classbtn1 visible 60

@@ -11,16 +11,9 @@ set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/test-output/video}
 rm -rf "$out"; mkdir -p "$out"
-"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-  --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-  [ -n "$port" ] && break; sleep 0.1
-done
-[ -n "$port" ] || { echo "the server did not start"; exit 1; }
+source "$(dirname "$0")/../../support/app_run.sh"
+trap stop_server EXIT
+start_server server
 phone=13800000017
 # The child's records before this run: types' first classes done, four chapters of 1003 and 1004.
 done_chapters() {  # done_chapters N [TYPE_OF_LAST]: N chapters done, then one open
@@ -42,31 +35,6 @@ items=$hall/HallRoot/Bottom/ListView/Content
 list=UI/DefaultCanvas/ClassStudy
 r=UI/DefaultCanvas/RSHZ
 p=UI/DefaultCanvas/CYJXPlus
-signin() {
-  cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
-wait 3
-SCRIPT
-}
 # open_fifth TYPE_BUTTON ITEM: downloads the class, opens it on its list and chooses chapter 5.
 open_fifth() {
   cat <<SCRIPT
@@ -84,7 +52,8 @@ tap $list/Layout2/Class_5
 SCRIPT
 }
 {
-  signin
+  signin_lines $phone
+  echo "wait 3"
   open_fifth classbtn2 Item
   cat <<SCRIPT
 wait-for $r/Start visible 300
@@ -175,9 +144,7 @@ SCRIPT
 screenshot $out/20-hall-at-the-end.png
 quit
 SCRIPT
-} | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/pelumo.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/stderr.txt" ||
-  { echo "the run failed:"; tail -5 "$out/stderr.txt"; exit 1; }
+} | run_app pelumo
 # The server keeps the uploaded records: the fifth chapters complete with their stars.
 for id in 1003 1004; do
   row=$(sqlite3 "$out/server.db" "select study_status, chapters_json from class_records where class_id = $id")
@@ -191,9 +158,7 @@ if status not in ("2", "3") or fifth.get("Status") != 2 or fifth.get("StarNum") 
 PY
 done
 # Quitting while a video plays: the player's decoding thread and its sound end with the run.
-cat <<SCRIPT | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" \
-    --cache-dir "$out/cache" --log "$out/pelumo-quit.log" --server "http://127.0.0.1:$port/" \
-    --script - 2>"$out/stderr-quit.txt" || { echo "quitting during a video failed:"; tail -5 "$out/stderr-quit.txt"; exit 1; }
+cat <<SCRIPT | run_app pelumo-quit
 wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible 300
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for $hall/HallRoot/Top/classbtn1 visible 60

@@ -11,46 +11,19 @@ set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/hall-run}
 rm -rf "$out"; mkdir -p "$out"
-base=${PELUMO_SERVER_URL:-}
-if [ -z "$base" ]; then
-  : >"$out/server.out"  # there before the first look for the port, however late the server starts
-  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-    --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-  server=$!
-  trap 'kill $server 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-    [ -n "$port" ] && break; sleep 0.1
-  done
-  base="http://127.0.0.1:$port/"
+source "$(dirname "$0")/../../../support/app_run.sh"
+trap stop_server EXIT
+if [ -n "${PELUMO_SERVER_URL:-}" ]; then
+  base=${PELUMO_SERVER_URL%/}
+else
+  start_server server
 fi
-base=${base%/}
 phone=13800000001
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
 {
+  signin_lines $phone
   cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  # The app asks for the code when it runs the lines above; the server hands it out on loopback.
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "$base/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
 wait 3
 screenshot $out/01-top-view.png
 tap $hall/HallRoot/Top/classbtn1
@@ -105,12 +78,8 @@ wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 30
 screenshot $out/11-sign-in-after-logout.png
 quit
 SCRIPT
-} | "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/pelumo.log" --server "$base/" --script - 2>"$out/stderr.txt"
+} | run_app pelumo
 # The next start after logout asks for consent again.
 printf '%s\n' "wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible 30" \
-  "screenshot $out/12-consent-after-restart.png" quit |
-  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/pelumo-restart.log" --server "$base/" --script - \
-      2>"$out/stderr-restart.txt"
+  "screenshot $out/12-consent-after-restart.png" quit | run_app pelumo-restart
 echo "hall run passed; screenshots in $out"

@@ -11,17 +11,10 @@ set -euo pipefail
 build=${1:-build/test}
 out=${2:-$build/test-output/ckcz}
 rm -rf "$out"; mkdir -p "$out"
-"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-  --web server/web --dev-codes --records-cache 0 >"$out/server.out" 2>"$out/server.log" &
-server=$!
+source "$(dirname "$0")/../../../support/app_run.sh"
 # The raw sound files are large: they go whatever the outcome.
-trap 'kill $server 2>/dev/null || true; rm -f "$out"/*.raw' EXIT
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-  [ -n "$port" ] && break; sleep 0.1
-done
-[ -n "$port" ] || { echo "the server did not start"; exit 1; }
+trap 'stop_server; rm -f "$out"/*.raw' EXIT
+start_server server --records-cache 0
 
 # The child's speech: 0.5 s of silence, the words, 2 s of silence, as raw float samples.
 espeak-ng -v cmn -w "$out/speech.wav" "我会读静夜思，床前明月光。"
@@ -31,48 +24,17 @@ speech_seconds=$(soxi -D "$out/speech.wav")
 phone=13800000005
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
-status=0
-run() {  # run NAME [ARGS]: the app on the script from standard input
-  local name=$1; shift
-  set +e
-  SDL_DISKAUDIOFILE="$out/$name.mixed.raw" SDL_DISKAUDIODELAY=2 \
-  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/$name.log" --server "http://127.0.0.1:$port/" "$@" --script - \
-      >"$out/$name.stdout" 2>"$out/$name.stderr"
-  status=$?
-  set -e
-  if [ $status -ne 0 ] || grep -qE 'ERROR: (Address|Leak|Undefined)Sanitizer|runtime error:' \
-      "$out/$name.stderr"; then
-    echo "run $name failed (exit $status)"; tail -20 "$out/$name.stderr"; exit 1
-  fi
+run() {  # run NAME [ARGS]: the app with the mixed sound output kept in NAME.mixed.raw
+  local name=$1
+  shift
+  SDL_DISKAUDIOFILE="$out/$name.mixed.raw" SDL_DISKAUDIODELAY=2 run_app "$name" "$@"
 }
 
 # 1. Sign in and quit from the hall.
 {
-  cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
-wait 1
-quit
-SCRIPT
+  signin_lines $phone
+  echo "wait 1"
+  echo quit
 } | run signin
 
 # 2. The server's record: every chapter before the read-aloud one complete, that one at its

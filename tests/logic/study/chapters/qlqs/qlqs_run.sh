@@ -14,46 +14,15 @@ build=${1:-build/test}
 out=${2:-$build/test-output/qlqs}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"; mkdir -p "$out"
-"$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-  --web server/web --dev-codes >"$out/server.out" 2>"$out/server.log" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/server.out")
-  [ -n "$port" ] && break; sleep 0.1
-done
+source "$here/../../../../support/app_run.sh"
+trap stop_server EXIT
+start_server server
 phone=13800000003
 hall=UI/DefaultCanvas/ReadHall
 item=$hall/HallRoot/Bottom/ListView/Content/Item
-run() {  # run NAME DATA: the app on the script from standard input
-  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/$2" --cache-dir "$out/$2-cache" \
-      --log "$out/$1.log" --server "http://127.0.0.1:$port/" --script - >"$out/$1.stdout" \
-      2>"$out/$1.stderr"
-}
 signin() {
-  cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
-wait 3
-SCRIPT
+  signin_lines $phone
+  echo "wait 3"
 }
 q=UI/DefaultCanvas/QLQC
 c=$q/Content
@@ -119,7 +88,7 @@ wait 0.5
 screenshot $out/12-next-chapter.png
 quit
 SCRIPT
-} | run reading data
+} | run_app reading
 grep -q 'book: turning the right page' "$out/reading.log" || { echo "no page turn"; exit 1; }
 # One character red over the text while the voice plays, and only one.
 python3 "$here/probe_png.py" red "$out/03-first-page-lit.png" "$(grep 'SingleText' "$out/reading.stdout" | head -1)"

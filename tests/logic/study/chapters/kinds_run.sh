@@ -1,76 +1,37 @@
 #!/usr/bin/env bash
-# The narrated chapter kinds end to end, headless, against the reference server on loopback: a
-# child signs in, then (with the server's records saying each class's first chapter is done) plays
-# in classes 1002 to 1006 one chapter of each narrated kind — the word in boxes (1002), the poem
-# explained (1003), the pictures with a question (1004), the narrated pictures (1005, which moves
-# on into its own word chapter) and the verses read in rhythm (1006) — from its start part through
-# its steps (the first heard to its end, the rest skipped) to its end part, its stars and the next
-# chapter; then leaves each class, and quits from the hall. A screenshot of each kind's content
-# part stays in OUT; the server's stored records must show each chapter complete with its stars.
-#   tests/logic/study/chapters/narrated/narrated_run.sh BUILD_DIR OUT
+# Every chapter kind after the first ones end to end, headless, against the reference server on
+# loopback: a child signs in, then (with the server's records saying each class's first chapter is
+# done) plays in classes 1002 to 1006 one chapter of each narrated kind — the word in boxes (1002),
+# the poem explained (1003), the pictures with a question (1004), the narrated pictures (1005,
+# which moves on into its own word chapter) and the verses read in rhythm (1006) — and the two
+# video kinds, the fifth chapters of 1004 (pictures around a video started with "Play") and 1003
+# (a video with its explanation), each from its start part through its steps to its end part, its
+# stars and the next chapter; then leaves each class, and quits from the hall. A screenshot of
+# each kind's content part (the word boxes and video frames among them) stays in OUT; the server's
+# stored records must show each of the seven chapters complete with its stars.
+#   tests/logic/study/chapters/kinds_run.sh BUILD_DIR OUT
 set -euo pipefail
 build=${1:-build/test}
-out=${2:-$build/test-output/narrated}
+out=${2:-$build/test-output/kinds}
 rm -rf "$out"; mkdir -p "$out"
-server=""
-start_server() {  # start_server NAME: the reference server on a free port, its port in $port
-  : >"$out/$1.out"
-  "$build/bin/pelumo-server" --listen 127.0.0.1:0 --db "$out/server.db" --content "$build/content" \
-    --web server/web --dev-codes >"$out/$1.out" 2>"$out/$1.log" &
-  server=$!
-  port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/$1.out")
-    [ -n "$port" ] && break; sleep 0.1
-  done
-  [ -n "$port" ] || { echo "the server did not start"; exit 1; }
-}
-stop_server() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }
+source "$(dirname "$0")/../../../support/app_run.sh"
 trap stop_server EXIT
 phone=13800000017
 hall=UI/DefaultCanvas/ReadHall
 items=$hall/HallRoot/Bottom/ListView/Content
 list=UI/DefaultCanvas/ClassStudy
-run() {  # run NAME: the app on the script from standard input; exit 0 and a clean report
-  local status=0
-  "$build/bin/pelumo" --headless --fixed-dt 0.02 --data-dir "$out/data" --cache-dir "$out/cache" \
-      --log "$out/$1.log" --server "http://127.0.0.1:$port/" --script - 2>"$out/$1.stderr" || status=$?
-  if [ "$status" != 0 ] || grep -q "ERROR: \(Address\|Leak\|Undefined\)Sanitizer\|runtime error:" "$out/$1.stderr"; then
-    echo "the $1 run failed ($status):"; tail -20 "$out/$1.stderr"; exit 1
-  fi
-}
 
 start_server server1
 {
-  cat <<SCRIPT
-wait-for UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm visible
-tap UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm
-wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
-tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
-wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone $phone
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
-tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
-wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
-wait 1
-SCRIPT
-  code=""
-  for _ in $(seq 1 600); do
-    code=$(curl -sf "http://127.0.0.1:$port/dev/last-code?phone=$phone" || true)
-    [ -n "$code" ] && break; sleep 0.1
-  done
-  cat <<SCRIPT
-type UI/DefaultCanvas/FastLogin/VCodeDialog/VCInputGroup/inputVC $code
-tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
-wait-for $hall/HallRoot/Top/classbtn1 visible 60
-wait 2
-quit
-SCRIPT
-} | run signin
+  signin_lines $phone
+  echo "wait 2"
+  echo quit
+} | run_app signin
 stop_server
 
 # The records a child has after the first chapter of every class: class 1001 done, each other
-# class started with its first chapter (guided reading) complete.
+# class started with its first chapter (guided reading) complete; in 1003 and 1004 the fifth
+# chapter (a video kind) is open as well, so the run can choose it from the list.
 kinds() { python3 - "$1" <<'PY'
 import json, sys
 cid = sys.argv[1]
@@ -80,8 +41,9 @@ out = []
 for i, r in enumerate(info["fields"]["ClassCharpterList"]):
     kind = json.load(open(f"{d}/{r['address']}.data.json"))["fields"]["Ch_Type"]
     done = cid == "1001" or i == 0
+    open_ = i == 1 or (cid in ("1003", "1004") and i == 4)
     out.append({"ChType": kind, "StarNum": 3 if done else 0,
-                "Status": 2 if done else (1 if i == 1 else 0), "StepIndex": 0})
+                "Status": 2 if done else (1 if open_ else 0), "StepIndex": 0})
 print(json.dumps(out, separators=(",", ":")).replace("'", "''"))
 PY
 }
@@ -127,14 +89,66 @@ layout() {
 # The chapters after the played one: the questions chapter without steps ends by itself, and the
 # read-aloud chapter after it is left from its start part; then back to the hall.
 leave() {
+  leave_ckcz
+  leave_list
+}
+leave_ckcz() {  # from the read-aloud chapter's start part back to the chapter list
   cat <<SCRIPT
 wait-log 选择章节：3 20
 wait-for UI/DefaultCanvas/CKCZ/Start visible 300
 wait-for UI/LoadingCanvas/TransitionPanel hidden 10
 wait 0.5
 tap UI/DefaultCanvas/CKCZ/Return
+wait-for $list/Title visible 300
+wait-for UI/LoadingCanvas/TransitionPanel hidden 10
+wait 0.5
 SCRIPT
-  leave_list
+}
+# The fifth chapter of 1004, pictures around a video: each step's video waits for "Play".
+rshz_chapter() {
+  local p=UI/DefaultCanvas/RSHZ
+  cat <<SCRIPT
+tap $list/Layout2/Class_5
+wait-for $p/Start visible 300
+wait-for $p/Content visible 300
+wait-for $p/Content/Play visible 60
+tap $p/Content/Play
+wait 0.8
+expect-prop $p/Content/Video active true
+expect-prop $p/Content/Pic active false
+screenshot $out/kind2-video.png
+wait-log VideoPlayer播放结束 60
+wait-log 准备进行下一段，自动 60
+tap $p/Forward
+wait-for $p/Content/Play visible 60
+tap $p/Content/Play
+wait-log VideoPlayer播放结束 60
+wait-log 准备进行下一段，自动 60
+tap $p/Forward
+wait-for $p/End visible 10
+wait-log AUTOEND 10
+SCRIPT
+}
+# The fifth chapter of 1003, a video with its explanation in each step.
+cyjxplus_chapter() {
+  local p=UI/DefaultCanvas/CYJXPlus
+  cat <<SCRIPT
+tap $list/Layout2/Class_5
+wait-for $p/Start visible 300
+wait-for $p/Content visible 300
+wait-log 第一帧加载结束 60
+wait 1
+expect-prop $p/Content/Video active true
+expect-prop $p/Content/Explain/Text active true
+screenshot $out/kind6-video-explained.png
+wait-log VideoPlayer播放结束 60
+tap $p/Forward
+wait-log 第一帧加载结束 60
+wait-log VideoPlayer播放结束 60
+tap $p/Forward
+wait-for $p/End visible 10
+wait-log AUTOEND 10
+SCRIPT
 }
 leave_list() {  # from the chapter list to the hall
   cat <<SCRIPT
@@ -177,12 +191,16 @@ SCRIPT
   echo "expect-text $list/Title/TitleText 《咏鹅》"
   echo "tap $list/$(layout 1003)/Class_2"
   chapter SGJS 1003_2 kind9-poem-explained.png
-  leave
+  leave_ckcz
+  cyjxplus_chapter
+  leave_list
   open_class classbtn2 0
   echo "expect-text $list/Title/TitleText 《三字经》"
   echo "tap $list/$(layout 1004)/Class_2"
   chapter KTHD 1004_2 kind10-pictures-question.png
-  leave
+  leave_ckcz
+  rshz_chapter
+  leave_list
   open_class classbtn2 1
   echo "expect-text $list/Title/TitleText 《弟子规》"
   echo "tap $list/$(layout 1005)/Class_2"
@@ -203,11 +221,11 @@ SCRIPT
   leave
   echo "screenshot $out/hall-after.png"
   echo quit
-} | run play
+} | run_app play
 stop_server
 
 # The server holds each played chapter complete with its stars.
-for pair in 1002:1 1003:1 1004:1 1005:1 1006:1; do
+for pair in 1002:1 1003:1 1003:4 1004:1 1004:4 1005:1 1006:1; do
   cid=${pair%:*}; ch=${pair#*:}
   json=$(sqlite3 "$out/server.db" "select chapters_json from class_records where uid = $uid and class_id = $cid")
   python3 - "$cid" "$ch" "$json" <<'PY' || exit 1
@@ -220,4 +238,4 @@ if c["Status"] != 2 or not 1 <= c["StarNum"] <= 3:
     sys.exit(f"class {cid}: chapter {ch + 1} is not stored complete with stars")
 PY
 done
-echo "narrated run passed; screenshots in $out"
+echo "chapter kinds run passed; screenshots in $out"
