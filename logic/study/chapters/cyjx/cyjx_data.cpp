@@ -5,7 +5,7 @@
 namespace Hotfix::Data {
 
 void from_json(const nlohmann::json& j, CyjxData& d) {
-    ReadStepField(j, "Index", d.Index);
+    ReadStepIndex(j, "Index", d.Index);
     ReadStepField(j, "Pic", d.Pic);
     ReadStepField(j, "Word", d.Word);
     ReadStepField(j, "Voice", d.Voice);

@@ -5,7 +5,7 @@
 namespace Hotfix::Data {
 
 void from_json(const nlohmann::json& j, JyljData& d) {
-    ReadStepField(j, "Index", d.Index);
+    ReadStepIndex(j, "Index", d.Index);
     ReadStepField(j, "Pic", d.Pic);
     ReadStepField(j, "Voice", d.Voice);
     ReadStepField(j, "Explain", d.Explain);

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "logic/study/chapters/step_fields.h"
+
 namespace Hotfix::Data {
 
 // The explanation with every "<#ed1c24>" and "</color>" removed.
@@ -19,18 +21,11 @@ std::size_t ExplainLength(std::string_view text);
 // The characters of UTF-8 text, each as its own string ("春眠" gives "春", "眠").
 std::vector<std::string> SplitCharacters(std::string_view utf8);
 
-// Reads `key` into `field` when it is present and not null; a value of the wrong type throws.
-template <class T>
-void ReadStepField(const nlohmann::json& j, const char* key, T& field) {
-    if (auto it = j.find(key); it != j.end() && !it->is_null())
-        it->get_to(field);
-}
-
 // The steps of a chapter: a JSON array of records of type T (with a from_json); throws on text
-// that is not one.
+// that is not one (step_fields.h).
 template <class T>
 std::vector<T> ParseNarratedSteps(const std::string& text) {
-    return nlohmann::json::parse(text).get<std::vector<T>>();
+    return ParseChapterSteps<T>(text);
 }
 
 }  // namespace Hotfix::Data

@@ -1,5 +1,7 @@
 #include "logic/study/chapters/qlqs/qlqs_data.h"
 
+#include "logic/study/chapters/step_fields.h"
+
 namespace Hotfix::Data {
 
 namespace {
@@ -37,23 +39,19 @@ bool IsLineBreak(char32_t c) {
 }  // namespace
 
 void from_json(const nlohmann::json& j, QlqsChData& d) {
-    auto read = [&j](const char* key, auto& field) {
-        if (auto it = j.find(key); it != j.end() && !it->is_null())
-            it->get_to(field);
-    };
-    read("Index", d.Index);
-    read("ChType", d.ChType);
-    read("AlignType", d.AlignType);
-    read("PicPath", d.PicPath);
-    read("StrContent", d.StrContent);
-    read("Voice", d.Voice);
-    read("Srt", d.Srt);
-    read("ExtraType", d.ExtraType);
-    read("ExtraParams", d.ExtraParams);
+    ReadStepIndex(j, "Index", d.Index);
+    ReadStepField(j, "ChType", d.ChType);
+    ReadStepField(j, "AlignType", d.AlignType);
+    ReadStepField(j, "PicPath", d.PicPath);
+    ReadStepField(j, "StrContent", d.StrContent);
+    ReadStepField(j, "Voice", d.Voice);
+    ReadStepField(j, "Srt", d.Srt);
+    ReadStepField(j, "ExtraType", d.ExtraType);
+    ReadStepField(j, "ExtraParams", d.ExtraParams);
 }
 
 std::vector<QlqsChData> ParseQlqsSteps(const std::string& text) {
-    return nlohmann::json::parse(text).get<std::vector<QlqsChData>>();
+    return ParseChapterSteps<QlqsChData>(text);
 }
 
 std::string QlqsPageTitle(int chType, const std::string& classTitle) {

@@ -2,30 +2,27 @@
 
 #include "engine/core/log.h"
 #include "logic/core/chelps.h"
+#include "logic/study/chapters/step_fields.h"
 
 namespace Hotfix::Data {
 
 void from_json(const nlohmann::json& j, ZsyxData& d) {
-    auto read = [&j](const char* key, auto& field) {
-        if (auto it = j.find(key); it != j.end() && !it->is_null())
-            it->get_to(field);
-    };
-    read("Index", d.Index);
-    read("Type", d.Type);
-    read("Pic", d.Pic);
-    read("Question", d.Question);
-    read("QVoice", d.QVoice);
-    read("AnswerA", d.AnswerA);
-    read("VoiceA", d.VoiceA);
-    read("AnswerB", d.AnswerB);
-    read("VoiceB", d.VoiceB);
-    read("Result", d.Result);
-    read("AnswerPic", d.AnswerPic);
-    read("AnswerVoice", d.AnswerVoice);
+    ReadStepIndex(j, "Index", d.Index);
+    ReadStepField(j, "Type", d.Type);
+    ReadStepField(j, "Pic", d.Pic);
+    ReadStepField(j, "Question", d.Question);
+    ReadStepField(j, "QVoice", d.QVoice);
+    ReadStepField(j, "AnswerA", d.AnswerA);
+    ReadStepField(j, "VoiceA", d.VoiceA);
+    ReadStepField(j, "AnswerB", d.AnswerB);
+    ReadStepField(j, "VoiceB", d.VoiceB);
+    ReadStepField(j, "Result", d.Result);
+    ReadStepField(j, "AnswerPic", d.AnswerPic);
+    ReadStepField(j, "AnswerVoice", d.AnswerVoice);
 }
 
 std::vector<ZsyxData> ParseZsyxSteps(const std::string& text) {
-    return nlohmann::json::parse(text).get<std::vector<ZsyxData>>();
+    return ParseChapterSteps<ZsyxData>(text);
 }
 
 std::vector<DaoTuData> BuildDaotuData(const std::string& answerA, const std::string& answerB,
