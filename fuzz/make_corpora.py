@@ -84,6 +84,8 @@ def main() -> None:
             put(out, "skeleton_fuzz", data)
         elif name.endswith(".data.json"):
             put(out, "class_records_fuzz", json.dumps(json.loads(data).get("fields")).encode())
+        elif name.endswith("_data.json"):
+            put(out, "chapter_steps_fuzz", data)
         elif name == "ClassTable.json":
             put(out, "class_records_fuzz", data)
             put(out, "server_request_fuzz", b"\x02" + data)
