@@ -76,7 +76,9 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
         if (auto it = decoded_now.find(key); it != decoded_now.end() && !it->second.expired())
             continue;
         auto held = store.peek(psrc.key());
-        if (!held && psrc.remote && !(cache && cache->has_bundle(psrc.bundle)))
+        // A cached file not checked yet is read on the worker, which checks its digest.
+        if (!held && psrc.remote &&
+            !(cache && cache->held(psrc.bundle) != DeviceCache::Held::Nothing))
             continue;
         jobs->push_back(Job{key,
                             address,

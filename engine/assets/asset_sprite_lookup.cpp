@@ -42,12 +42,19 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
     }
     if (undecodable.count(key))
         return nullptr;
-    if (src.remote && !(cache && cache->has_bundle(src.bundle)))
+    if (src.remote && !(cache && cache->held(src.bundle) != DeviceCache::Held::Nothing))
         return nullptr;
     std::string error;
     auto bundle = store.peek(src.key());
-    if (!bundle)
+    if (!bundle) {
+        // Reading checks the digest: a cached file that passes counts as checked, one that
+        // fails is removed so that it is fetched again.
         bundle = read_bundle_file(src, &error);
+        if (src.remote && bundle)
+            cache->note_verified(src.bundle);
+        else if (src.remote)
+            cache->remove_bundle(src.bundle);
+    }
     const BundleEntry* entry = bundle ? bundle->find(address) : nullptr;
     if (!entry || entry->type != r.asset->type) {
         Log::warn("assets: " + address +

@@ -146,22 +146,39 @@ void AssetSystem::Impl::release_object(const std::string& key) {
 
 void AssetSystem::Impl::ensure(const OpPtr& op, const std::vector<BundleSource>& needed,
                                std::function<void(const std::string&)> then) {
-    const auto missing = downloader.missing(needed);
-    op->total_bytes = BundleDownloader::total_bytes(missing);
+    // Until the cached files are checked (on the worker), the size is what is not known to be
+    // there; it drops to what is really fetched once they are.
+    op->total_bytes = BundleDownloader::total_bytes(downloader.missing(needed));
     op->downloaded_bytes = 0;
     std::weak_ptr<detail::AssetOperation> weak_op = op;
     const auto id = downloader.ensure(
-        missing,
+        needed,
         [weak_op](std::uint64_t bytes) {
             if (auto o = weak_op.lock())
                 o->downloaded_bytes = bytes;
         },
-        std::move(then));
+        std::move(then),
+        [weak_op](std::uint64_t bytes) {
+            if (auto o = weak_op.lock())
+                o->total_bytes = bytes;
+        });
     std::weak_ptr<Impl> self = weak_from_this();
     op->on_release = [self, id] {
         if (auto impl = self.lock())
             impl->downloader.cancel(id);
     };
+}
+
+void AssetSystem::Impl::size_after_check(const OpPtr& op, const std::vector<BundleSource>& needed) {
+    std::weak_ptr<Impl> self = weak_from_this();
+    downloader.check_cached(needed, [self, op, needed] {
+        auto impl = self.lock();
+        if (!impl)
+            return;
+        const auto bytes = BundleDownloader::total_bytes(impl->downloader.missing(needed));
+        set_result(*op, static_cast<std::int64_t>(bytes));
+        op->finish(AsyncStatus::Succeeded);
+    });
 }
 
 // ---- AssetSystem ----
@@ -260,9 +277,7 @@ AssetHandle<std::int64_t> AssetSystem::download_size(const std::string& key) {
         if (!impl->sources_for_key(key, needed)) {
             return Impl::fail(op, "no asset or label \"" + key + "\"");
         }
-        const auto bytes = BundleDownloader::total_bytes(impl->downloader.missing(needed));
-        set_result(*op, static_cast<std::int64_t>(bytes));
-        op->finish(AsyncStatus::Succeeded);
+        impl->size_after_check(op, needed);
     });
     return AssetHandle<std::int64_t>(op);
 }
@@ -277,10 +292,8 @@ AssetHandle<std::int64_t> AssetSystem::download_size(const ResourceLocation& loc
         const auto r = impl->resolve(location.address, location.pack);
         if (!r.asset)
             return Impl::fail(op, "no asset at this location");
-        const auto needed = impl->sources(*r.pack, r.catalog->with_dependencies({r.asset->bundle}));
-        const auto bytes = BundleDownloader::total_bytes(impl->downloader.missing(needed));
-        set_result(*op, static_cast<std::int64_t>(bytes));
-        op->finish(AsyncStatus::Succeeded);
+        impl->size_after_check(
+            op, impl->sources(*r.pack, r.catalog->with_dependencies({r.asset->bundle})));
     });
     return AssetHandle<std::int64_t>(op);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -41,6 +42,9 @@ struct AssetSystemConfig {
     // What a catalogue or bundle transfer may cost (the catalogue is kept in memory, so its size
     // is capped by the reply limit); used by the default fetcher.
     HttpLimits limits;
+    // Called with a bundle's name each time a cached file is hashed for its first check in a
+    // run, on the thread that hashes it (diagnostics; tests); may be empty.
+    std::function<void(const std::string& bundle)> on_cache_hash;
 };
 
 class AssetSystem {
@@ -97,8 +101,9 @@ public:
     // Brings every bundle `key` needs into the device cache, with progress.
     AssetHandle<> download_dependencies(const std::string& key);
     // True, at once, when every bundle `key` needs is on the device: built-in, or in the cache
-    // with its digest checked in this run (which may hash the cached files the first time).
-    // False for an unknown key.
+    // with its digest checked in this run. Reads no file: a cached file not checked yet counts
+    // as not there (download_dependencies() checks it on the worker thread and fetches it only
+    // when it fails). False for an unknown key.
     bool is_on_device(const std::string& key) const;
 
     // A sprite by asset name, or "atlas:sprite" for a sprite of an atlas, at once: from what is

@@ -65,7 +65,11 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
                                          : std::make_unique<DeviceCache>(config.cache_dir)),
           worker(std::make_unique<IoWorker>()),
           store(cache.get(), *worker, queue),
-          downloader(cache.get(), *worker, queue, std::move(f)) {}
+          downloader(cache.get(), *worker, queue, std::move(f)) {
+        if (cache && config.on_cache_hash)
+            cache->set_hash_observer(
+                [observe = config.on_cache_hash](const CatalogBundle& b) { observe(b.name); });
+    }
 
     ~Impl() {
         // Stop the worker first: its jobs refer to the cache, the store and the downloader.
@@ -196,6 +200,8 @@ struct AssetSystem::Impl : std::enable_shared_from_this<AssetSystem::Impl> {
     // ---- downloads and catalogues ----
     void ensure(const OpPtr& op, const std::vector<BundleSource>& needed,
                 std::function<void(const std::string&)> then);
+    // Finishes `op` with the bytes `needed` still wants, once the cached files are checked.
+    void size_after_check(const OpPtr& op, const std::vector<BundleSource>& needed);
     void fetch_catalog(const OpPtr& op, const PackState& p, bool with_progress,
                        std::function<void(std::string text, std::string sha)> then);
     std::set<std::string> referenced_digests() const;

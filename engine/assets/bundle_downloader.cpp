@@ -36,7 +36,7 @@ std::vector<BundleSource> BundleDownloader::missing(
     std::vector<BundleSource> out;
     std::set<std::string> seen;
     for (const auto& s : sources) {
-        if (!s.remote || (cache_ && cache_->has_bundle(s.bundle)))
+        if (!s.remote || (cache_ && cache_->held(s.bundle) == DeviceCache::Held::Verified))
             continue;
         if (seen.insert(s.bundle.sha256).second)
             out.push_back(s);
@@ -50,12 +50,42 @@ std::uint64_t BundleDownloader::total_bytes(const std::vector<BundleSource>& sou
     return total;
 }
 
+void BundleDownloader::check_cached(const std::vector<BundleSource>& sources,
+                                    std::function<void()> then) {
+    std::vector<CatalogBundle> unchecked;
+    std::set<std::string> seen;
+    for (const auto& s : sources) {
+        if (s.remote && cache_ && cache_->held(s.bundle) == DeviceCache::Held::Unchecked &&
+            seen.insert(s.bundle.sha256).second)
+            unchecked.push_back(s.bundle);
+    }
+    if (unchecked.empty())
+        return post(std::move(then));
+    // Hashing the files is work for the worker thread, not the frame.
+    const DeviceCache* cache = cache_;
+    worker_.run([this, cache, unchecked = std::move(unchecked), then = std::move(then)]() mutable {
+        for (const CatalogBundle& bundle : unchecked) cache->verify_bundle(bundle);
+        post(std::move(then));
+    });
+}
+
 BundleDownloader::RequestId BundleDownloader::ensure(const std::vector<BundleSource>& sources,
-                                                     Progress progress, Done done) {
+                                                     Progress progress, Done done,
+                                                     std::function<void(std::uint64_t)> sized) {
     const RequestId id = next_id_++;
-    requests_[id] = Request{missing(sources), 0, 0, std::move(progress), std::move(done)};
-    post([this, id] { step(id); });
+    requests_[id] = Request{{}, 0, 0, std::move(progress), std::move(done), std::move(sized)};
+    check_cached(sources, [this, id, sources] { begin(id, sources); });
     return id;
+}
+
+void BundleDownloader::begin(RequestId id, const std::vector<BundleSource>& sources) {
+    auto it = requests_.find(id);
+    if (it == requests_.end())  // cancelled while the cache was checked
+        return;
+    it->second.todo = missing(sources);
+    if (it->second.sized)
+        it->second.sized(total_bytes(it->second.todo));
+    step(id);
 }
 
 void BundleDownloader::step(RequestId id) {
@@ -65,8 +95,8 @@ void BundleDownloader::step(RequestId id) {
     Request& r = it->second;
     while (r.next < r.todo.size()) {
         const BundleSource& source = r.todo[r.next];
-        if (cache_ &&
-            cache_->has_bundle(source.bundle)) {  // another request brought it in meanwhile
+        if (cache_ && cache_->held(source.bundle) == DeviceCache::Held::Verified) {
+            // another request brought it in meanwhile
             r.base += source.bundle.size;
             ++r.next;
             continue;

@@ -1,7 +1,9 @@
 // Brings remote bundles into the device cache: fetched to a temporary file with progress,
 // checked against the catalogue's size and SHA-256 on the worker thread, renamed into place. A
 // failed, corrupt or cancelled download leaves the cache as it was. Two requests that need the
-// same bundle share one download. Main thread only.
+// same bundle share one download. A cached file not yet checked in this run is hashed on the
+// worker thread before it counts as there (one that fails is removed and fetched). Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +39,20 @@ public:
 
     // The fetcher that serves `url`, or null.
     ContentFetcher* fetcher_for(const std::string& url) const;
-    // The remote bundles of `sources` the cache lacks, each once.
+    // The remote bundles of `sources` the cache does not hold verified in this run, each once.
+    // Reads no file: a cached file not checked yet counts as missing (see check_cached()).
     std::vector<BundleSource> missing(const std::vector<BundleSource>& sources) const;
     static std::uint64_t total_bytes(const std::vector<BundleSource>& sources);
+    // Checks the digests of the cached files of `sources` not checked in this run on the worker
+    // thread (removing those that do not match), then calls `then` on the main thread; never
+    // before check_cached() has returned, not at all once the downloader is gone.
+    void check_cached(const std::vector<BundleSource>& sources, std::function<void()> then);
 
-    // Fetches the missing ones, one after the other; `done` is called once, on the main thread,
-    // never before ensure() has returned.
-    RequestId ensure(const std::vector<BundleSource>& sources, Progress progress, Done done);
+    // Checks what is cached, then fetches what is missing, one after the other; `sized` (when
+    // given) is told the bytes to fetch once they are known, `done` is called once, on the main
+    // thread, never before ensure() has returned.
+    RequestId ensure(const std::vector<BundleSource>& sources, Progress progress, Done done,
+                     std::function<void(std::uint64_t bytes)> sized = {});
     void cancel(RequestId id);
     // Digests being downloaded now (kept when the cache is pruned).
     std::set<std::string> in_flight() const;
@@ -55,6 +64,7 @@ private:
         std::uint64_t base = 0;  // bytes of the bundles already fetched
         Progress progress;
         Done done;
+        std::function<void(std::uint64_t)> sized;
     };
     struct Download {
         BundleSource source;
@@ -65,6 +75,7 @@ private:
         std::vector<RequestId> waiters;
     };
 
+    void begin(RequestId id, const std::vector<BundleSource>& sources);
     void step(RequestId id);
     void finish_request(RequestId id, const std::string& error);
     void start_download(const BundleSource& source, RequestId first_waiter);

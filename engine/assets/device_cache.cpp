@@ -77,19 +77,29 @@ fs::path DeviceCache::bundle_path(const CatalogBundle& bundle) const {
     return root_ / "bundles" / (safe_file_name(bundle.sha256) + ".bundle");
 }
 
-bool DeviceCache::has_bundle(const CatalogBundle& bundle) const {
-    const fs::path path = bundle_path(bundle);
+DeviceCache::Held DeviceCache::held(const CatalogBundle& bundle) const {
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(bundle_path(bundle), ec);
     if (ec || size != bundle.size)
-        return false;
-    {
-        std::lock_guard lock(mutex_);
-        if (verified_.count(bundle.sha256))
+        return Held::Nothing;
+    std::lock_guard lock(mutex_);
+    return verified_.count(bundle.sha256) ? Held::Verified : Held::Unchecked;
+}
+
+bool DeviceCache::verify_bundle(const CatalogBundle& bundle) const {
+    switch (held(bundle)) {
+        case Held::Nothing:
+            return false;
+        case Held::Verified:
             return true;
+        case Held::Unchecked:
+            break;
     }
     // A file of the right size may still hold other bytes (a damaged disk, a half-written copy
     // of the folder): it counts only once its digest matched in this run.
+    const fs::path path = bundle_path(bundle);
+    if (hash_observer_)
+        hash_observer_(bundle);
     if (auto digest = sha256_file_hex(path); digest && *digest == bundle.sha256) {
         note_verified(bundle);
         return true;
@@ -98,6 +108,10 @@ bool DeviceCache::has_bundle(const CatalogBundle& bundle) const {
               " does not match its digest; it is removed and fetched again");
     remove_bundle(bundle);
     return false;
+}
+
+void DeviceCache::set_hash_observer(std::function<void(const CatalogBundle&)> observer) {
+    hash_observer_ = std::move(observer);
 }
 
 void DeviceCache::note_verified(const CatalogBundle& bundle) const {

@@ -5,11 +5,13 @@
 // A bundle enters the cache only complete and verified (written under a temporary name, checked,
 // then renamed); a catalogue is replaced by writing a temporary file, flushing it to disk and
 // renaming it over the old one. A cached bundle counts as present once its digest matched in this
-// run (when it was committed, read, or first asked for). Thread-safe.
+// run (when it was committed, read, or checked by `verify_bundle`, which the asset system runs on
+// its worker so that no frame waits for the hashing). Thread-safe.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,9 +27,19 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path bundle_path(const CatalogBundle& bundle) const;
-    // True when the cache holds this bundle with the catalogue's size and digest. The first ask
-    // in a run hashes the file; a file that does not match is removed (so it is fetched again).
-    bool has_bundle(const CatalogBundle& bundle) const;
+    // What the cache holds for a bundle, known without reading the file.
+    enum class Held {
+        Nothing,    // no file, or one of another size
+        Unchecked,  // a file of the right size whose digest has not been checked in this run
+        Verified,   // a file whose digest matched in this run
+    };
+    Held held(const CatalogBundle& bundle) const;
+    // True when the cache holds this bundle with the catalogue's size and digest. A file not
+    // checked in this run is hashed now (it reads the whole file: work for the worker thread);
+    // a file that does not match is removed, so it is fetched again.
+    bool verify_bundle(const CatalogBundle& bundle) const;
+    // Called with each cached file `verify_bundle` hashes, on the thread that hashes it.
+    void set_hash_observer(std::function<void(const CatalogBundle&)> observer);
     // Records that the cached file of `bundle` matched its digest in this run.
     void note_verified(const CatalogBundle& bundle) const;
     // A fresh temporary file name for a download of `bundle`.
@@ -49,6 +61,7 @@ private:
     std::filesystem::path root_;
     mutable std::mutex mutex_;
     mutable std::set<std::string> verified_;  // digests whose cached file matched in this run
+    std::function<void(const CatalogBundle&)> hash_observer_;
 };
 
 // Writes `text` to `path` atomically: a temporary file beside it, flushed to disk, renamed over

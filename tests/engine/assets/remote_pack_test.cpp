@@ -2,7 +2,12 @@
 // key with progress, the device cache (verification, atomic moves, restarts), bad content.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "asset_fixture.h"
 #include "engine/assets/asset_system.h"
@@ -55,6 +60,7 @@ protected:
         AssetSystemConfig config;
         config.remote_catalog_url = server.url(catalog);
         config.cache_dir = cache.path();
+        config.on_cache_hash = on_cache_hash;
         return std::make_unique<AssetSystem>(config, loop.queue());
     }
     template <class T>
@@ -77,6 +83,7 @@ protected:
     ContentServer server{served.path()};
     FrameLoop loop{0.02};
     std::shared_ptr<LogCapture> log;
+    std::function<void(const std::string&)> on_cache_hash;
 };
 
 TEST_F(RemotePack, ChangedCatalogueIsFoundAndBroughtIn) {
@@ -285,6 +292,74 @@ TEST_F(RemotePack, CachedBundleDamagedOnDiskIsDroppedAndFetchedAgainInTheSameRun
         EXPECT_EQ(read_bytes(cached).size(), bytes.size());
         EXPECT_NE(read_bytes(cached), bytes);
         EXPECT_EQ(*done(assets->download_size("1001")).result(), 0);
+    }
+}
+
+// The first check of a cached bundle in a run reads the whole file: it happens on the worker,
+// never in a frame, and the outcome is as before: a good file is used without a fetch, a damaged
+// one is removed and fetched again in the same run.
+TEST_F(RemotePack, TheFirstCheckOfACachedBundleHashesItOnTheWorkerNotInAFrame) {
+    std::atomic<int> bundle_gets{0};
+    server.http().set_logger([&](const httplib::Request& req, const httplib::Response&) {
+        if (req.path.find("class_1001") != std::string::npos)
+            ++bundle_gets;
+    });
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> hashed;
+    on_cache_hash = [&](const std::string& bundle) {
+        std::lock_guard lock(mutex);
+        hashed.emplace_back(bundle, std::this_thread::get_id());
+    };
+    const auto hashes = [&] {
+        std::lock_guard lock(mutex);
+        return hashed;
+    };
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged before the run" : "good");
+        fs::remove_all(cache / "bundles");
+        fs::create_directories(cache / "bundles");
+        auto assets = make();
+        update(*assets);
+        ASSERT_EQ(done(assets->download_dependencies("1001")).status(), AsyncStatus::Succeeded);
+        EXPECT_TRUE(hashes().empty()) << "a bundle just fetched is checked as it arrives";
+        auto cat = Catalog::parse(read_bytes(cache / "catalogs/content.json"), nullptr);
+        const auto cached =
+            cache / "bundles" / (cat->find_bundle("class_1001")->sha256 + ".bundle");
+        const std::string good = read_bytes(cached);
+        if (damaged) {
+            std::string bytes = good;
+            bytes[bytes.size() / 3] ^= 0x04;
+            write_bytes(cached, bytes);
+        }
+        assets.reset();
+        bundle_gets = 0;
+
+        // What the start does: asks at once, then brings in what is not known to be there.
+        assets = make();
+        EXPECT_FALSE(assets->is_on_device("1001")) << "not checked yet";
+        EXPECT_TRUE(hashes().empty()) << "the question at once reads no file";
+        auto in = done(assets->download_dependencies("1001"));
+        ASSERT_EQ(in.status(), AsyncStatus::Succeeded) << in.error();
+        in.release();
+        const auto seen = hashes();
+        std::set<std::string> names;
+        for (const auto& [bundle, thread] : seen) {
+            names.insert(bundle);
+            EXPECT_NE(thread, std::this_thread::get_id()) << bundle << " hashed in a frame";
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"class_1001", "shared"}));
+        EXPECT_EQ(seen.size(), 2u) << "each file is hashed once";
+        EXPECT_EQ(bundle_gets.load(), damaged ? 1 : 0);
+        EXPECT_EQ(read_bytes(cached), good);
+        EXPECT_TRUE(assets->is_on_device("1001"));
+        EXPECT_EQ(*done(assets->download_size("1001")).result(), 0);
+        auto words = done(assets->load_asset<TextAsset>("Words"));
+        ASSERT_TRUE(words.result()) << words.error();
+        EXPECT_EQ(words.result()->text(), "first words");
+        EXPECT_EQ(hashes().size(), 2u) << "checked once per run";
+        EXPECT_EQ(bundle_gets.load(), damaged ? 1 : 0);
+        std::lock_guard lock(mutex);
+        hashed.clear();
     }
 }
 
