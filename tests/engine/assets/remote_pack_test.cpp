@@ -242,8 +242,10 @@ TEST_F(RemotePack, ReleasingADownloadCancelsItAndLeavesNothing) {
     loop.run_frame();
     loop.run_frame();
     h.release();
-    for (int i = 0; i < 2000 && !files_in(cache / "tmp").empty(); ++i) loop.run_frame();
-    EXPECT_TRUE(files_in(cache / "tmp").empty());
+    // The HTTP worker drops the partial file once it sees the cancel, however long a loaded
+    // machine keeps it from running: wait for that, not for a number of frames.
+    EXPECT_TRUE(run_until(loop, [&] { return files_in(cache / "tmp").empty(); }))
+        << "the partial download was left behind";
     // Either nothing arrived, or a bundle that had fully arrived was verified and kept.
     for (const auto& f : files_in(cache / "bundles")) {
         if (!cached_before.count(f)) {
