@@ -147,10 +147,12 @@ struct HttpServer::Impl {
     // connections count towards the total only. With every place taken, the connection that
     // has waited longest for its client is closed to make room; only when none is waiting is
     // the newcomer turned away.
-    int admit(const Slot& slot) {
+    // An admitted connection waits for its client from this moment on, not from when its
+    // session first runs, so the connections that arrived first are the first to make room.
+    int admit(const std::shared_ptr<Slot>& slot) {
         std::lock_guard lock(mutex);
-        if (!slot.proxy) {
-            auto mine = per_client.find(slot.address);
+        if (!slot->proxy) {
+            auto mine = per_client.find(slot->address);
             if (mine != per_client.end() && mine->second >= limits.max_connections_per_client) {
                 return 429;
             }
@@ -158,10 +160,12 @@ struct HttpServer::Impl {
         if (total >= max_total && !make_room()) {
             return 503;
         }
-        if (!slot.proxy) {
-            ++per_client[slot.address];
+        if (!slot->proxy) {
+            ++per_client[slot->address];
         }
         ++total;
+        slot->waiting_key = next_wait;
+        waiting.emplace(next_wait++, slot);
         return 0;
     }
 
@@ -205,14 +209,19 @@ struct HttpServer::Impl {
 
     // On the connection's strand, before it waits for its client; false when it was closed to
     // make room already.
+    // The first wait keeps the place the connection took when it was admitted.
     bool begin_wait(const std::shared_ptr<Slot>& slot, beast::tcp_stream& stream) {
-        slot->waiting_stream = &stream;
         std::lock_guard lock(mutex);
         if (slot->evicted) {
+            // The cancel posted for it may run after the session (and its stream) is gone.
+            slot->waiting_stream = nullptr;
             return false;
         }
-        slot->waiting_key = next_wait;
-        waiting.emplace(next_wait++, slot);
+        slot->waiting_stream = &stream;
+        if (!slot->waiting_key) {
+            slot->waiting_key = next_wait;
+            waiting.emplace(next_wait++, slot);
+        }
         return true;
     }
 
@@ -271,7 +280,7 @@ struct HttpServer::Impl {
             slot->address = address.to_string();
             slot->proxy = proxies.contains(slot->address);
             slot->strand = socket.get_executor();
-            if (int refused = admit(*slot)) {
+            if (int refused = admit(slot)) {
                 turn_away(socket, refused);
                 continue;
             }

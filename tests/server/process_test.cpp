@@ -415,7 +415,11 @@ TEST(ServerProcess, ARefusalOverTlsReachesAClientStillSending) {
 TEST(ServerProcess, AtTheConnectionCapTheConnectionWaitingLongestMakesRoom) {
     Fixture f;
     auto args = base_args(f);
-    args.insert(args.end(), {"--max-connections", "4"});
+    // Only making room closes a connection here: no quiet or kept-alive one runs out of time on
+    // its own, however slowly a loaded machine runs the test.
+    args.insert(args.end(),
+                {"--max-connections", "4", "--head-timeout", "3600", "--idle-timeout", "3600"});
+    constexpr int kClosedWithin = 120'000;  // ms: how long a closing may take on a loaded machine
     ServerProcess server(args, f.dir.path() / "log.txt");
     int port = server.port();
     ASSERT_GT(port, 0);
@@ -441,12 +445,14 @@ TEST(ServerProcess, AtTheConnectionCapTheConnectionWaitingLongestMakesRoom) {
     ASSERT_TRUE(served(first));
     int second = connect("127.0.6.6");
     ASSERT_TRUE(served(second));
-    EXPECT_TRUE(read_until_closed(quiet1, 10'000)) << "the first quiet connection is still open";
-    EXPECT_TRUE(read_until_closed(quiet2, 10'000)) << "the second quiet connection is still open";
+    EXPECT_TRUE(read_until_closed(quiet1, kClosedWithin))
+        << "the first quiet connection is still open";
+    EXPECT_TRUE(read_until_closed(quiet2, kClosedWithin))
+        << "the second quiet connection is still open";
     EXPECT_TRUE(served(kept)) << "the kept-alive connection waited less and stays";
     int third = connect("127.0.6.7");
     ASSERT_TRUE(served(third));
-    EXPECT_TRUE(read_until_closed(quiet3, 10'000));
+    EXPECT_TRUE(read_until_closed(quiet3, kClosedWithin));
 
     // Connections in the middle of a request are never closed to make room: with all four
     // sending their bodies, a newcomer is turned away.
@@ -457,7 +463,7 @@ TEST(ServerProcess, AtTheConnectionCapTheConnectionWaitingLongestMakesRoom) {
                              "2\r\n\r\n"));
         ASSERT_TRUE(read_until(fd, "100 Continue"));
     }
-    auto refused = read_until_closed(connect("127.0.6.8"), 10'000);
+    auto refused = read_until_closed(connect("127.0.6.8"), kClosedWithin);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->rfind("HTTP/1.1 503", 0), 0u) << *refused;
     for (int fd : {first, second, kept, third}) {
