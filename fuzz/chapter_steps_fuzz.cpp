@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "logic/study/chapters/ckcz/ckcz_data.h"
 #include "logic/study/chapters/cyjx/cyjx_data.h"
+#include "logic/study/chapters/cyjxplus/cyjx_plus_data.h"
 #include "logic/study/chapters/gyyw/gyyw_data.h"
 #include "logic/study/chapters/jylj/jylj_data.h"
 #include "logic/study/chapters/kthd/kthd_data.h"
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     read(text, &ParseNarratedSteps<CyjxData>,
          [](const CyjxData& d) { (void)SplitCharacters(d.Word); });
+    read(text, &ParseCyjxPlusSteps, [](const CyjxPlusData& d) { (void)ExplainLength(d.Explain); });
     read(text, &ParseNarratedSteps<GyywData>,
          [](const GyywData& d) { (void)ExplainLength(d.Explain); });
     read(text, &ParseNarratedSteps<JyljData>, nothing<JyljData>);

@@ -9,6 +9,7 @@
 
 #include "logic/study/chapters/ckcz/ckcz_data.h"
 #include "logic/study/chapters/cyjx/cyjx_data.h"
+#include "logic/study/chapters/cyjxplus/cyjx_plus_data.h"
 #include "logic/study/chapters/gyyw/gyyw_data.h"
 #include "logic/study/chapters/jylj/jylj_data.h"
 #include "logic/study/chapters/kthd/kthd_data.h"
@@ -44,6 +45,7 @@ const std::vector<Reader>& Readers() {
         Of("zsyx", &ParseZsyxSteps),
         Of("qlqs", &ParseQlqsSteps),
         Of("cyjx", &ParseNarratedSteps<CyjxData>),
+        Of("cyjxplus", &ParseCyjxPlusSteps),
         Of("gyyw", &ParseNarratedSteps<GyywData>),
         Of("jylj", &ParseNarratedSteps<JyljData>),
         Of("kthd", &ParseNarratedSteps<KthdData>),
@@ -117,6 +119,7 @@ TEST(ChapterSteps, KindAndLayoutNumbersMustFitAnInt) {
         {[](const std::string& t) { ParseQlqsSteps(t); }, "AlignType"},
         {[](const std::string& t) { ParseNarratedSteps<CyjxData>(t); }, "AlignType"},
         {[](const std::string& t) { ParseNarratedSteps<GyywData>(t); }, "AlignType"},
+        {[](const std::string& t) { ParseCyjxPlusSteps(t); }, "AlignType"},
     };
     for (const Case& c : cases) {
         const std::string key = std::string("\"") + c.member + "\"";
