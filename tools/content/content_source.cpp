@@ -1,6 +1,7 @@
 #include "tools/content/content_source.h"
 
 #include "engine/assets/device_cache.h"
+#include "tools/content/atlas_pictures.h"
 
 #include <algorithm>
 #include <fstream>
@@ -45,8 +46,9 @@ bool ends_with(const std::string& s, std::string_view suffix) {
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Parses a JSON file; a problem names the file, the line and what is wrong.
-std::optional<nlohmann::json> parse_json(const fs::path& path, const std::string& rel,
+}  // namespace
+
+std::optional<nlohmann::json> read_json_file(const fs::path& path, const std::string& rel,
                                          Problems& problems) {
     auto text = pelumo::read_file(path);
     if (!text) {
@@ -65,6 +67,8 @@ std::optional<nlohmann::json> parse_json(const fs::path& path, const std::string
         return std::nullopt;
     }
 }
+
+namespace {
 
 std::vector<std::string> string_list(const nlohmann::json& j, const std::string& rel,
                                      const std::string& what, Problems& problems) {
@@ -92,7 +96,7 @@ void read_bundle(const fs::path& root, const fs::path& dir, Problems& problems,
     const std::string settings_rel = bundle.name + "/bundle.json";
     nlohmann::json settings = nlohmann::json::object();
     if (fs::exists(dir / "bundle.json")) {
-        if (auto s = parse_json(dir / "bundle.json", settings_rel, problems)) {
+        if (auto s = read_json_file(dir / "bundle.json", settings_rel, problems)) {
             if (s->is_object()) {
                 settings = *s;
             } else {
@@ -158,7 +162,7 @@ void read_bundle(const fs::path& root, const fs::path& dir, Problems& problems,
         if (asset.name.empty())
             asset.name = asset.address;
         if (kind->json) {
-            auto doc = parse_json(path, rel, problems);
+            auto doc = read_json_file(path, rel, problems);
             if (!doc)
                 continue;
             asset.document = std::move(*doc);
@@ -181,13 +185,17 @@ void read_bundle(const fs::path& root, const fs::path& dir, Problems& problems,
             }
         }
     }
-    // A picture that an atlas uses is part of the atlas, not a sprite of its own.
+    // A picture that an atlas uses (its image, or the sources of its drawn sprites) is part of
+    // the atlas, not a sprite of its own.
     std::set<std::string> atlas_images;
     for (auto& a : bundle.assets) {
         if (a.type == "atlas" && a.document.is_object() && a.document.contains("image") &&
             a.document["image"].is_string()) {
             a.image_file = bundle.name + "/" + a.document["image"].get<std::string>();
             atlas_images.insert(a.image_file);
+        }
+        if (a.type == "atlas") {
+            for (auto& file : atlas_picture_files(a)) atlas_images.insert(std::move(file));
         }
     }
     std::erase_if(bundle.assets, [&](const SourceAsset& a) {
@@ -221,7 +229,7 @@ ContentSource read_source(const fs::path& root, Problems& problems) {
         problems.add(root.string(), "is not a folder");
         return source;
     }
-    if (auto pack = parse_json(root / "pack.json", "pack.json", problems)) {
+    if (auto pack = read_json_file(root / "pack.json", "pack.json", problems)) {
         if (pack->is_object() && pack->contains("version") && (*pack)["version"].is_string()) {
             source.version = (*pack)["version"];
         } else {

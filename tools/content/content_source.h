@@ -59,6 +59,10 @@ struct ContentSource {
     const SourceAsset* find(const std::string& address) const;
 };
 
+// A JSON file parsed; a problem names `rel`, the line and what is wrong.
+std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path,
+                                             const std::string& rel, Problems& problems);
+
 // Reads the tree (files, settings, JSON documents) without building payloads.
 ContentSource read_source(const std::filesystem::path& root, Problems& problems);
 

@@ -10,6 +10,7 @@
 #include "engine/assets/device_cache.h"
 #include "engine/assets/sha256.h"
 #include "engine/skeleton/skeleton_data.h"
+#include "tools/content/atlas_pictures.h"
 #include "tools/content/code_signing.h"
 #include "tools/content/content_checks.h"
 #include "tools/content/narration.h"
@@ -104,6 +105,8 @@ void make_payloads(ContentSource& source, const BuildOptions& options, Problems&
                 if (a.document.is_object() && a.document.contains("fields")) {
                     a.bytes = bytes_of(a.document["fields"].dump());
                 }
+            } else if (a.type == "atlas" && atlas_draws_pictures(a.document)) {
+                pack_atlas_pictures(a, source.root, problems);
             } else if (a.type == "atlas") {
                 auto image = read_bytes(source.root / a.image_file);
                 if (a.image_file.empty() || !image) {

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 
+#include "tools/content/picture_figures_common.h"
+
 namespace Tool {
 namespace {
 
@@ -142,9 +144,9 @@ std::optional<PictureSource> parse_picture(const json& doc, std::string* error) 
     if (!doc.is_object())
         return fail("a picture must be a JSON object with \"size\" and \"items\"");
     for (const auto& [key, value] : doc.items()) {
-        if (key != "size" && key != "sky" && key != "items")
+        if (key != "size" && key != "sky" && key != "corner" && key != "items")
             return fail("unknown key \"" + key +
-                        "\" (a picture has \"size\", \"sky\" and \"items\")");
+                        "\" (a picture has \"size\", \"sky\", \"corner\" and \"items\")");
     }
     PictureSource pic;
     const json& size = doc.value("size", json());
@@ -172,6 +174,12 @@ std::optional<PictureSource> parse_picture(const json& doc, std::string* error) 
             }
             pic.sky = std::move(*p);
         }
+    }
+    if (doc.contains("corner")) {
+        const json& corner = doc["corner"];
+        if (!corner.is_number() || corner.get<double>() < 0 || corner.get<double>() > 0.5)
+            return fail("\"corner\" must be a number from 0 to 0.5 (a fraction of the height)");
+        pic.corner = corner;
     }
     const json& items = doc.value("items", json());
     if (!items.is_array())
@@ -207,15 +215,22 @@ std::optional<PictureSource> parse_picture(const json& doc, std::string* error) 
     return pic;
 }
 
-std::vector<std::uint8_t> draw_picture(const PictureSource& pic) {
-    const bool opaque = !pic.sky.empty() && std::all_of(pic.sky.begin(), pic.sky.end(),
-                                                        [](const Colour& c) { return c.a >= 1; });
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+PictureSurface draw_picture_surface(const PictureSource& pic) {
+    const bool opaque = pic.corner == 0 && !pic.sky.empty() &&
+                        std::all_of(pic.sky.begin(), pic.sky.end(),
+                                    [](const Colour& c) { return c.a >= 1; });
+    PictureSurface surface(
         cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pic.width,
                                    pic.height),
         cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
                                                           cairo_destroy);
+    if (pic.corner > 0) {
+        // Everything is drawn inside the rounded outline; the corners stay transparent.
+        const double r = std::min(pic.corner * pic.height, std::min(pic.width, pic.height) / 2.0);
+        picture::rounded_box_path(cr.get(), 0, 0, pic.width, pic.height, r);
+        cairo_clip(cr.get());
+    }
     if (!pic.sky.empty()) {
         set_paint(cr.get(), pic.sky, 0, pic.height);
         cairo_paint(cr.get());
@@ -228,9 +243,17 @@ std::vector<std::uint8_t> draw_picture(const PictureSource& pic) {
         cairo_restore(cr.get());
     }
     cairo_surface_flush(surface.get());
+    return surface;
+}
+
+std::vector<std::uint8_t> png_of(cairo_surface_t* surface) {
     std::vector<std::uint8_t> png;
-    cairo_surface_write_to_png_stream(surface.get(), append, &png);
+    cairo_surface_write_to_png_stream(surface, append, &png);
     return png;
+}
+
+std::vector<std::uint8_t> draw_picture(const PictureSource& pic) {
+    return png_of(draw_picture_surface(pic).get());
 }
 
 int draw_picture_file(const std::filesystem::path& source, const std::filesystem::path& png) {
