@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/catalog.h"
 #include "engine/media/subrip.h"
+#include "tests/tools/content/decoded_png.h"
 #include "tools/content/narration.h"
 #include "tools/content/pack_builder.h"
 
@@ -48,6 +50,39 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 }
 
 const fs::path kSample = fs::path(PELUMO_SOURCE_DIR) / "content";
+
+// The bundle of that name in a built pack.
+pelumo::Bundle read_bundle(const fs::path& out, const pelumo::Catalog& cat, const std::string& name) {
+    const std::string text = read(out / cat.find_bundle(name)->file);
+    auto b = std::as_bytes(std::span(text.data(), text.size()));
+    std::string error;
+    auto bundle = pelumo::Bundle::parse(std::vector<std::byte>(b.begin(), b.end()), &error);
+    EXPECT_TRUE(bundle) << error;
+    return bundle ? std::move(*bundle) : pelumo::Bundle();
+}
+
+std::vector<std::uint8_t> payload_of(const pelumo::Bundle& bundle, const std::string& address) {
+    const auto* entry = bundle.find(address);
+    if (!entry)
+        return {};
+    const auto p = bundle.payload(*entry);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.data());
+    return {bytes, bytes + p.size()};
+}
+
+// How many colours the rectangle [x, y, w, h] of a picture shows, probed every other pixel.
+std::size_t colours_in(const Decoded& pic, const nlohmann::json& rect) {
+    std::set<std::uint32_t> colours;
+    const int x0 = rect[0], y0 = rect[1], w = rect[2], h = rect[3];
+    for (int y = y0; y < y0 + h; y += 2) {
+        for (int x = x0; x < x0 + w; x += 2) {
+            const Pixel p = pic.at(x, y);
+            colours.insert(std::uint32_t(p.a) << 24 | std::uint32_t(p.r) << 16 |
+                           std::uint32_t(p.g) << 8 | std::uint32_t(p.b));
+        }
+    }
+    return colours.size();
+}
 
 TEST(SampleCourse, BuildsIntoASoundPackAndTheSameBytesTwice) {
     const auto out1 = temp_dir(), out2 = temp_dir();
@@ -101,6 +136,25 @@ TEST(SampleCourse, BuildsIntoASoundPackAndTheSameBytesTwice) {
     auto wav = bundle->payload(*bundle->find("1001_1_voice"));
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(wav.data()), 4), "RIFF");
+
+    // The hall's class pictures are drawn scenes at the icons' size, not flat blocks of colour.
+    const auto hall = read_bundle(out1, *cat, "hall");
+    const auto* icons = hall.find("ClassIcons");
+    ASSERT_NE(icons, nullptr);
+    const Decoded atlas(payload_of(hall, "ClassIcons"));
+    ASSERT_TRUE(atlas.ok());
+    for (const auto& row : table) {
+        const std::string name = row["ClassPicPath"];
+        const nlohmann::json* rect = nullptr;
+        for (const auto& sprite : icons->meta["sprites"]) {
+            if (sprite["name"] == name)
+                rect = &sprite["rect"];
+        }
+        ASSERT_NE(rect, nullptr) << name;
+        EXPECT_EQ((*rect)[2], 128) << name;
+        EXPECT_EQ((*rect)[3], 128) << name;
+        EXPECT_GT(colours_in(atlas, *rect), 300u) << name << " is a drawn picture";
+    }
     fs::remove_all(out1);
     fs::remove_all(out2);
 }
@@ -147,6 +201,12 @@ public:
         write(src / "b/Dot.png", kTinyPng);
         write(src / "b/Hand.skel.json", hand_skeleton());
         write(paths, R"({"Panel": ["Top/Button"]})");
+    }
+    // An atlas "Icons" in b whose sprites are drawn from the pictures below b/Icons.
+    void drawn_atlas(const std::string& sprites = R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])",
+                     const std::string& extra = "") {
+        write(src / "b/Icons/One.pic.json", R"({"size": [16, 16], "sky": "#ff0000", "items": []})");
+        write(src / "b/Icons.atlas.json", "{" + extra + R"("sprites": )" + sprites + "}");
     }
     Problems build() {
         Problems problems;
@@ -304,6 +364,69 @@ TEST_F(BadSource, DrawnPicturesAreSpritesThatVideosCanShow) {
     EXPECT_GT(bundle->payload(*bundle->find("Night_video")).size(), 1000u);
 }
 
+// An atlas drawn from picture sources: each picture is drawn and packed, in the listed order, left
+// to right and onto the next row when the row is full, two pixels apart with its edge repeated
+// into the gap; its sprite's rect is where it landed, and the sources are no sprites of their own.
+TEST_F(BadSource, AnAtlasDrawnFromPicturesHasEachFrameAtItsRectangle) {
+    write(src / "b/Icons/Red.pic.json", R"({"size": [40, 30], "sky": "#ff0000", "items": []})");
+    write(src / "b/Icons/Blue.pic.json", R"({"size": [20, 50], "sky": "#0000ff", "items": []})");
+    write(src / "b/Icons/deep/Wide.pic.json",
+          R"({"size": [2000, 16], "sky": "#00ff00", "items": []})");
+    drawn_atlas(R"([{"name": "Icons_red", "picture": "Icons/Red.pic.json"},
+        {"name": "Icons_blue", "picture": "Icons/Blue.pic.json", "border": [2, 2, 2, 2]},
+        {"name": "Icons_wide", "picture": "Icons/deep/Wide.pic.json"}])");
+    auto problems = build();
+    ASSERT_TRUE(problems.empty()) << problems.text();
+    std::string error;
+    auto cat = pelumo::Catalog::parse(read(out / "catalog.json"), &error);
+    ASSERT_TRUE(cat) << error;
+    EXPECT_EQ(cat->find_address("Icons")->type, "atlas");
+    for (const char* source : {"Red", "Blue", "Wide"})
+        EXPECT_EQ(cat->find_address(source), nullptr) << source << " belongs to the atlas";
+    const auto bundle = read_bundle(out, *cat, "b");
+    const auto* entry = bundle.find("Icons");
+    ASSERT_NE(entry, nullptr);
+    const auto& sprites = entry->meta["sprites"];
+    ASSERT_EQ(sprites.size(), 3u);
+    const struct {
+        const char* name;
+        std::vector<int> rect;
+        int r, g, b;
+    } frames[] = {{"Icons_red", {0, 0, 40, 30}, 255, 0, 0},
+                  {"Icons_blue", {42, 0, 20, 50}, 0, 0, 255},
+                  {"Icons_wide", {0, 52, 2000, 16}, 0, 255, 0}};
+    const Decoded atlas(payload_of(bundle, "Icons"));
+    ASSERT_TRUE(atlas.ok());
+    EXPECT_EQ(atlas.width(), 2000);
+    EXPECT_EQ(atlas.height(), 68);
+    auto is = [](const Pixel& p, int r, int g, int b) {
+        return p.r == r && p.g == g && p.b == b && p.a == 255;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& f = frames[i];
+        EXPECT_EQ(sprites[i]["name"], f.name);
+        EXPECT_EQ(sprites[i]["rect"].get<std::vector<int>>(), f.rect) << f.name;
+        EXPECT_FALSE(sprites[i].contains("picture")) << f.name;
+        const int x0 = f.rect[0], y0 = f.rect[1], x1 = x0 + f.rect[2] - 1, y1 = y0 + f.rect[3] - 1;
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+            EXPECT_TRUE(is(atlas.at(x, y), f.r, f.g, f.b)) << f.name << " at " << x << ", " << y;
+    }
+    EXPECT_EQ(sprites[1]["border"], nlohmann::json::parse("[2, 2, 2, 2]"));
+    // The gaps: each frame's edge one pixel out, and nothing where no frame is near.
+    EXPECT_TRUE(is(atlas.at(40, 10), 255, 0, 0));
+    EXPECT_TRUE(is(atlas.at(41, 10), 0, 0, 255));
+    EXPECT_TRUE(is(atlas.at(10, 30), 255, 0, 0));
+    EXPECT_TRUE(is(atlas.at(10, 51), 0, 255, 0));
+    EXPECT_TRUE(is(atlas.at(52, 50), 0, 0, 255));
+    EXPECT_EQ(atlas.at(10, 40).a, 0);
+    EXPECT_EQ(atlas.at(100, 20).a, 0);
+    // The same sources, the same bytes.
+    const auto first = read(out / cat->find_bundle("b")->file);
+    fs::remove_all(out);
+    ASSERT_TRUE(build().empty());
+    EXPECT_EQ(read(out / cat->find_bundle("b")->file), first);
+}
+
 TEST(Clauses, SplitAtPunctuationAndLineBreaks) {
     EXPECT_EQ(split_clauses("床前明月光，疑是地上霜。\n举头望明月"),
               (std::vector<std::string>{"床前明月光，", "疑是地上霜。", "举头望明月"}));
@@ -399,6 +522,47 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
                    R"({"size": [64, 64], "items": [{"shape": "moon", "points": []}]})");
          },
          "b/Pic.pic.json", "item 1 (moon): unknown key \"points\""},
+        {"drawn atlas picture with an unknown shape",
+         [](BadSource& t) {
+             t.drawn_atlas();
+             write(t.src / "b/Icons/One.pic.json", R"({"size": [16, 16], "items": [{"shape": "dragon"}]})");
+         },
+         "b/Icons/One.pic.json", "item 1: unknown shape \"dragon\""},
+        {"drawn atlas picture that is no JSON",
+         [](BadSource& t) {
+             t.drawn_atlas();
+             write(t.src / "b/Icons/One.pic.json", R"({"size": [16, 16],)");
+         },
+         "b/Icons/One.pic.json", "invalid JSON at line 1"},
+        {"drawn atlas naming a missing picture",
+         [](BadSource& t) {
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/None.pic.json"}])");
+         },
+         "b/Icons.atlas.json", "sprite \"Icons_one\": picture \"Icons/None.pic.json\" is not there"},
+        {"drawn atlas naming a picture outside its folder",
+         [](BadSource& t) {
+             write(t.src / "c/Other.pic.json", R"({"size": [16, 16], "items": []})");
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "../c/Other.pic.json"}])");
+         },
+         "b/Icons.atlas.json", "\"picture\" must name a \".pic.json\" file in the atlas's folder"},
+        {"drawn atlas naming a picture that is no picture source",
+         [](BadSource& t) {
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Art.png"}])");
+         },
+         "b/Icons.atlas.json", "\"picture\" must name a \".pic.json\" file"},
+        {"drawn sprite that also gives a rect",
+         [](BadSource& t) {
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json", "rect": [0, 0, 8, 8]}])");
+         },
+         "b/Icons.atlas.json", "sprite \"Icons_one\" gives a \"rect\""},
+        {"drawn atlas that also has an image",
+         [](BadSource& t) { t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])", R"("image": "Art.png", )"); },
+         "b/Icons.atlas.json", "has no \"image\""},
+        {"drawn atlas with a sprite that has no picture",
+         [](BadSource& t) {
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}, {"name": "Icons_two"}])");
+         },
+         "b/Icons.atlas.json", "sprite \"Icons_two\" needs a \"picture\""},
         {"narration without text",
          [](BadSource& t) { write(t.src / "b/Hello.say.json", R"({"voice":"cmn"})"); },
          "b/Hello.say.json", "needs a non-empty \"text\""},

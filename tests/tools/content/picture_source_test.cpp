@@ -11,65 +11,13 @@
 #include <memory>
 #include <set>
 
+#include "tests/tools/content/decoded_png.h"
 #include "tools/content/picture_source.h"
 
 namespace Tool {
 namespace {
 
 using json = nlohmann::json;
-
-struct Pixel {
-    int r, g, b, a;
-};
-
-// A decoded PNG, read pixel by pixel.
-class Decoded {
-public:
-    explicit Decoded(const std::vector<std::uint8_t>& png) : bytes_(png) {
-        surface_.reset(cairo_image_surface_create_from_png_stream(read, this));
-    }
-    int width() const { return cairo_image_surface_get_width(surface_.get()); }
-    int height() const { return cairo_image_surface_get_height(surface_.get()); }
-    bool ok() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
-    Pixel at(int x, int y) const {
-        const unsigned char* row = cairo_image_surface_get_data(surface_.get()) +
-                                   y * cairo_image_surface_get_stride(surface_.get());
-        std::uint32_t v;
-        std::memcpy(&v, row + x * 4, 4);
-        const bool alpha = cairo_image_surface_get_format(surface_.get()) == CAIRO_FORMAT_ARGB32;
-        return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), alpha ? int(v >> 24) : 255};
-    }
-    Pixel at(double fx, double fy) const {
-        return at(static_cast<int>(fx * (width() - 1)), static_cast<int>(fy * (height() - 1)));
-    }
-    // How many pixels differ from the picture drawn without the shape.
-    int differing(const Decoded& other) const {
-        int n = 0;
-        for (int y = 0; y < height(); ++y) {
-            for (int x = 0; x < width(); ++x) {
-                const Pixel a = at(x, y), b = other.at(x, y);
-                n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) +
-                         std::abs(a.a - b.a) >
-                     12;
-            }
-        }
-        return n;
-    }
-
-private:
-    static cairo_status_t read(void* closure, unsigned char* data, unsigned int length) {
-        auto* self = static_cast<Decoded*>(closure);
-        if (self->offset_ + length > self->bytes_.size())
-            return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, self->bytes_.data() + self->offset_, length);
-        self->offset_ += length;
-        return CAIRO_STATUS_SUCCESS;
-    }
-    std::vector<std::uint8_t> bytes_;
-    std::size_t offset_ = 0;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_{
-        nullptr, cairo_surface_destroy};
-};
 
 Decoded drawn(const json& doc) {
     std::string error;
@@ -111,6 +59,24 @@ TEST(DrawnPicture, WithoutASkyThePictureIsClearAroundItsShapes) {
     EXPECT_EQ(pic.at(0.05, 0.05).a, 0);
     EXPECT_EQ(pic.at(0.5, 0.5).a, 255);
     EXPECT_GT(pic.at(0.5, 0.5).r, 240);
+}
+
+// Rounded corners clip the sky and every shape: the corners are clear, the edges' middles are not.
+TEST(DrawnPicture, RoundedCornersLeaveTheCornersClear) {
+    const auto pic = drawn(json::parse(R"({"size": [100, 80], "sky": "#3060c0", "corner": 0.25,
+        "items": [{"shape": "box", "area": [0, 0.5, 1, 1], "color": "#20a020"}]})"));
+    ASSERT_TRUE(pic.ok());
+    for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 79}, {99, 79}, {3, 3}, {96, 76}})
+        EXPECT_EQ(pic.at(x, y).a, 0) << x << ", " << y;
+    EXPECT_TRUE(near(pic.at(50, 0), 0x30, 0x60, 0xc0));
+    EXPECT_TRUE(near(pic.at(0, 30), 0x30, 0x60, 0xc0));
+    EXPECT_TRUE(near(pic.at(50, 79), 0x20, 0xa0, 0x20));
+    EXPECT_EQ(pic.at(50, 79).a, 255);
+    // The arc is antialiased: on the way in from the corner some pixel is partly covered.
+    int partly = 0;
+    for (int d = 0; d < 20; ++d) partly += pic.at(d, d).a > 0 && pic.at(d, d).a < 255;
+    EXPECT_GT(partly, 0);
+    EXPECT_EQ(pic.at(20, 20).a, 255);
 }
 
 TEST(DrawnPicture, FlipMirrorsAFigure) {
@@ -184,6 +150,8 @@ TEST(DrawnPicture, ABadSourceNamesTheItemAndWhatIsWrong) {
         {R"([])", "must be a JSON object"},
         {R"({"size": [10, 100], "items": []})", "\"size\" must be [width, height]"},
         {R"({"size": [100, 100], "items": [], "colour": 1})", "unknown key \"colour\""},
+        {R"({"size": [100, 100], "corner": 0.8, "items": []})",
+         "\"corner\" must be a number from 0 to 0.5"},
         {R"({"size": [100, 100], "sky": "noon", "items": []})", "\"sky\" must be one of night"},
         {R"({"size": [100, 100]})", "\"items\" must be a list"},
         {R"({"size": [100, 100], "items": [{"at": [0, 0]}]})", "item 1: needs \"shape\""},
