@@ -114,14 +114,16 @@ void pack_atlas_pictures(SourceAsset& atlas, const fs::path& root, Problems& pro
             continue;
         }
         if (s.contains("rect")) {
-            problems.add(atlas.file, sprite + " gives a \"rect\": a drawn sprite's place is "
-                                              "where the build packs it");
+            problems.add(atlas.file, sprite +
+                                         " gives a \"rect\": a drawn sprite's place is "
+                                         "where the build packs it");
             continue;
         }
         const auto file = picture_file(atlas, s["picture"]);
         if (!file) {
-            problems.add(atlas.file, sprite + ": \"picture\" must name a \".pic.json\" file in "
-                                              "the atlas's folder or below it");
+            problems.add(atlas.file, sprite +
+                                         ": \"picture\" must name a \".pic.json\" file in "
+                                         "the atlas's folder or below it");
             continue;
         }
         if (!fs::is_regular_file(root / *file)) {

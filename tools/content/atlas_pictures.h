@@ -26,8 +26,7 @@ std::vector<std::string> atlas_picture_files(const SourceAsset& atlas);
 
 // Draws and packs the atlas's pictures: its payload becomes the packed PNG and its sprites'
 // settings carry their "rect". Problems name the atlas or the picture source that is wrong.
-void pack_atlas_pictures(SourceAsset& atlas, const std::filesystem::path& root,
-                         Problems& problems);
+void pack_atlas_pictures(SourceAsset& atlas, const std::filesystem::path& root, Problems& problems);
 
 // The widest row of a packed atlas, in pixels.
 inline constexpr int kAtlasRowWidth = 2048;

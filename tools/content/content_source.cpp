@@ -49,7 +49,7 @@ bool ends_with(const std::string& s, std::string_view suffix) {
 }  // namespace
 
 std::optional<nlohmann::json> read_json_file(const fs::path& path, const std::string& rel,
-                                         Problems& problems) {
+                                             Problems& problems) {
     auto text = pelumo::read_file(path);
     if (!text) {
         problems.add(rel, "cannot be read");

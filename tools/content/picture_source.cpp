@@ -216,9 +216,9 @@ std::optional<PictureSource> parse_picture(const json& doc, std::string* error) 
 }
 
 PictureSurface draw_picture_surface(const PictureSource& pic) {
-    const bool opaque = pic.corner == 0 && !pic.sky.empty() &&
-                        std::all_of(pic.sky.begin(), pic.sky.end(),
-                                    [](const Colour& c) { return c.a >= 1; });
+    const bool opaque =
+        pic.corner == 0 && !pic.sky.empty() &&
+        std::all_of(pic.sky.begin(), pic.sky.end(), [](const Colour& c) { return c.a >= 1; });
     PictureSurface surface(
         cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pic.width,
                                    pic.height),

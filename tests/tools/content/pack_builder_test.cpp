@@ -52,7 +52,8 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 const fs::path kSample = fs::path(PELUMO_SOURCE_DIR) / "content";
 
 // The bundle of that name in a built pack.
-pelumo::Bundle read_bundle(const fs::path& out, const pelumo::Catalog& cat, const std::string& name) {
+pelumo::Bundle read_bundle(const fs::path& out, const pelumo::Catalog& cat,
+                           const std::string& name) {
     const std::string text = read(out / cat.find_bundle(name)->file);
     auto b = std::as_bytes(std::span(text.data(), text.size()));
     std::string error;
@@ -203,8 +204,9 @@ public:
         write(paths, R"({"Panel": ["Top/Button"]})");
     }
     // An atlas "Icons" in b whose sprites are drawn from the pictures below b/Icons.
-    void drawn_atlas(const std::string& sprites = R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])",
-                     const std::string& extra = "") {
+    void drawn_atlas(
+        const std::string& sprites = R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])",
+        const std::string& extra = "") {
         write(src / "b/Icons/One.pic.json", R"({"size": [16, 16], "sky": "#ff0000", "items": []})");
         write(src / "b/Icons.atlas.json", "{" + extra + R"("sprites": )" + sprites + "}");
     }
@@ -408,7 +410,8 @@ TEST_F(BadSource, AnAtlasDrawnFromPicturesHasEachFrameAtItsRectangle) {
         EXPECT_EQ(sprites[i]["rect"].get<std::vector<int>>(), f.rect) << f.name;
         EXPECT_FALSE(sprites[i].contains("picture")) << f.name;
         const int x0 = f.rect[0], y0 = f.rect[1], x1 = x0 + f.rect[2] - 1, y1 = y0 + f.rect[3] - 1;
-        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+        for (auto [x, y] :
+             {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
             EXPECT_TRUE(is(atlas.at(x, y), f.r, f.g, f.b)) << f.name << " at " << x << ", " << y;
     }
     EXPECT_EQ(sprites[1]["border"], nlohmann::json::parse("[2, 2, 2, 2]"));
@@ -525,7 +528,8 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
         {"drawn atlas picture with an unknown shape",
          [](BadSource& t) {
              t.drawn_atlas();
-             write(t.src / "b/Icons/One.pic.json", R"({"size": [16, 16], "items": [{"shape": "dragon"}]})");
+             write(t.src / "b/Icons/One.pic.json",
+                   R"({"size": [16, 16], "items": [{"shape": "dragon"}]})");
          },
          "b/Icons/One.pic.json", "item 1: unknown shape \"dragon\""},
         {"drawn atlas picture that is no JSON",
@@ -538,7 +542,8 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
          [](BadSource& t) {
              t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/None.pic.json"}])");
          },
-         "b/Icons.atlas.json", "sprite \"Icons_one\": picture \"Icons/None.pic.json\" is not there"},
+         "b/Icons.atlas.json",
+         "sprite \"Icons_one\": picture \"Icons/None.pic.json\" is not there"},
         {"drawn atlas naming a picture outside its folder",
          [](BadSource& t) {
              write(t.src / "c/Other.pic.json", R"({"size": [16, 16], "items": []})");
@@ -546,21 +551,24 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
          },
          "b/Icons.atlas.json", "\"picture\" must name a \".pic.json\" file in the atlas's folder"},
         {"drawn atlas naming a picture that is no picture source",
-         [](BadSource& t) {
-             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Art.png"}])");
-         },
+         [](BadSource& t) { t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Art.png"}])"); },
          "b/Icons.atlas.json", "\"picture\" must name a \".pic.json\" file"},
         {"drawn sprite that also gives a rect",
          [](BadSource& t) {
-             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json", "rect": [0, 0, 8, 8]}])");
+             t.drawn_atlas(
+                 R"([{"name": "Icons_one", "picture": "Icons/One.pic.json", "rect": [0, 0, 8, 8]}])");
          },
          "b/Icons.atlas.json", "sprite \"Icons_one\" gives a \"rect\""},
         {"drawn atlas that also has an image",
-         [](BadSource& t) { t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])", R"("image": "Art.png", )"); },
+         [](BadSource& t) {
+             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}])",
+                           R"("image": "Art.png", )");
+         },
          "b/Icons.atlas.json", "has no \"image\""},
         {"drawn atlas with a sprite that has no picture",
          [](BadSource& t) {
-             t.drawn_atlas(R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}, {"name": "Icons_two"}])");
+             t.drawn_atlas(
+                 R"([{"name": "Icons_one", "picture": "Icons/One.pic.json"}, {"name": "Icons_two"}])");
          },
          "b/Icons.atlas.json", "sprite \"Icons_two\" needs a \"picture\""},
         {"narration without text",
