@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the reading hall's pictures into content/course/hall/: the atlas "HallArt" (class-type
-buttons, item card, status markers, progress bar, navigation, system buttons, settings tabs and
-sliders). Plain shapes, no dependencies beyond the standard library. The hall's music "bgm1.ogg"
+"""Draws the reading hall's pictures into content/course/hall/: the atlas "HallArt" (item card,
+status markers, progress bar, navigation, system buttons, settings tabs and sliders; the
+class-type buttons are the drawn atlas "HallTypes", picture sources in hall/HallTypes/). Plain shapes, no dependencies beyond the standard library. The hall's music "bgm1.ogg"
 beside it was made with sox (a plucked pentatonic phrase).
 
     python3 tools/art/make_hall_art.py content/course/hall
@@ -107,16 +107,9 @@ def spark(x, y, w, h):
     return (255, 230, 90, 255) if d < 1 else None
 
 
-TYPE_COLOURS = [(231, 111, 81), (244, 162, 97), (233, 196, 106), (138, 177, 125), (42, 157, 143),
-                (86, 140, 200), (120, 110, 200), (190, 110, 180), (200, 120, 120)]
-
-
 def main(folder):
     folder = Path(folder)
-    art = Sheet(1024, 1280)
-    for i, (r, g, b) in enumerate(TYPE_COLOURS, 1):
-        art.place(f"HallArt_type{i}", 300, 200,
-                  rounded((r, g, b, 255), (r * 3 // 4, g * 3 // 4, b * 3 // 4, 255), 0.2, 8))
+    art = Sheet(1024, 512)
     # Drawn with 9-slice borders: panels stretch it, its corners keep their size.
     art.place("HallArt_card", 360, 260, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6),
               border=(40, 40, 40, 40))

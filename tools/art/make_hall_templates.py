@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the reading hall's templates "ReadHall" (with the item templates of both lists) and
-"Settings" into content/course/ui/. Sprites are those of the atlas "HallArt" (make_hall_art.py).
+"Settings" into content/course/ui/. Sprites are those of the atlas "HallArt" (make_hall_art.py)
+and, for the class-type buttons, of the drawn atlas "HallTypes" (content/course/hall/HallTypes/).
 
     python3 tools/art/make_hall_templates.py content/course/ui
 """
@@ -39,7 +40,7 @@ TYPES = ["唐诗", "蒙学", "宋词", "论语", "诗经", "成语", "寓言", "
 top_btns = []
 for i, name in enumerate(TYPES):
     x = (i % 3 - 1) * 340; y = 250 - (i // 3) * 220
-    top_btns.append(node(f"classbtn{i+1}", (x, y), (300, 200), [img(f"type{i+1}"), BTN],
+    top_btns.append(node(f"classbtn{i+1}", (x, y), (300, 200), [{"type": "Image", "sprite": f"HallTypes:HallTypes_type{i+1}"}, BTN],
                          [fill("Label", [text(name, 60, "#ffffffff")])]))
 top = fill("Top", [], [node("Title", (0, 440), (900, 110), [text("阅读大厅", 72, "#8a4b1fff")])] + top_btns)
 
