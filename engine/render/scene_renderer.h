@@ -59,6 +59,8 @@ public:
 
     // Objects drawn in the last draw (images and texts), for checks and benchmarks.
     std::size_t drawn_count() const { return drawn_; }
+    // The rectangles the last draw_changes() drew again (target pixels).
+    const std::vector<PixelRect>& last_changes() const { return changed_; }
     // Pixels cleared and drawn again by the last draw_changes().
     std::uint64_t redrawn_pixels() const { return redrawn_pixels_; }
     std::size_t cached_layouts() const { return layouts_.size(); }

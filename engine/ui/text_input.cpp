@@ -1,8 +1,15 @@
 #include "engine/ui/text_input.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/frame_loop.h"
+#include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
 #include "engine/text/char_class.h"
+#include "engine/text/font_library.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/text.h"
 
@@ -95,6 +102,7 @@ void TextInput::set_placeholder(SceneObject* o) {
 }
 
 void TextInput::show() {
+    restart_caret();
     if (SceneObject* p = placeholder_.get())
         p->set_active(text_.empty());
     if (SceneObject* o = text_object_.get()) {
@@ -118,11 +126,13 @@ void TextInput::focus() {
     if (TextInput* other = g_focused.get())
         other->end_edit();
     g_focused = Ref<TextInput>(this);
+    restart_caret();
 }
 
 void TextInput::end_edit() {
     if (focused_now())
         g_focused.reset();
+    set_caret(false);
     on_end_edit.invoke(text_);
 }
 
@@ -143,6 +153,103 @@ void TextInput::on_disable() {
     Selectable::on_disable();
     if (focused_now())
         end_edit();
+    set_caret(false);
+}
+
+void TextInput::restart_caret() {
+    blink_start_ = Time::time();
+    set_caret(focused_now() && can_interact());
+}
+
+void TextInput::set_caret(bool on) {
+    if (on == caret_on_)
+        return;
+    caret_on_ = on;
+    if (attached())
+        mark_changed();
+}
+
+void TextInput::update() {
+    bool on = false;
+    if (focused_now() && can_interact()) {
+        const double phase = std::floor((Time::time() - blink_start_) / kCaretBlinkSeconds);
+        on = static_cast<long long>(phase) % 2 == 0;
+    }
+    set_caret(on);
+}
+
+std::optional<Rect> TextInput::caret_rect() const {
+    const SceneObject* shown = text_object_.get();
+    const Text* text = shown ? shown->get_component<Text>() : nullptr;
+    if (!text || !attached())
+        return std::nullopt;
+    const Rect r = shown->rect().rect();
+    const TextStyle style = text->layout_style();
+    std::vector<TextSpan> spans = text->layout_spans();
+    std::size_t code_points = 0;
+    for (const TextSpan& s : spans) code_points += utf8_length(s.text);
+    // With nothing shown, a stand-in character says where the first one would stand.
+    const bool empty = code_points == 0;
+    if (empty)
+        spans = {TextSpan{"0", text->color()}};
+    const TextLayout layout = layout_text(spans, style, r.width, FontLibrary::shared());
+    if (layout.glyphs.empty() || layout.lines.empty())
+        return std::nullopt;
+    const PositionedGlyph& last = layout.glyphs.back();
+    const TextLine& line = layout.lines[std::min<std::size_t>(last.line, layout.lines.size() - 1)];
+    float x = 0.0f;
+    if (empty) {
+        x = line.x;
+        if (style.align == TextAlign::Center)
+            x += line.width * 0.5f;
+        else if (style.align == TextAlign::Right)
+            x += line.width;
+    } else {
+        // Spaces after the last glyph are not laid out as glyphs: the caret goes past them.
+        const std::size_t trailing =
+            code_points - 1 - std::min<std::size_t>(last.source_index, code_points - 1);
+        x = last.x + last.advance +
+            static_cast<float>(trailing) * (last.font ? last.font->metrics(U' ').advance : 0.0f);
+    }
+    const float height = last.font ? last.font->height() : line.height;
+    const float width = std::max(2.0f, std::round(static_cast<float>(style.font_size) / 16.0f));
+    // The text block hangs from the top of its rectangle, as the renderer places it.
+    float top = r.y + r.height;
+    const float block = empty ? line.height : layout.size.y;
+    if (text->vertical_alignment() == Text::VerticalAlignment::Middle)
+        top -= (r.height - block) * 0.5f;
+    else if (text->vertical_alignment() == Text::VerticalAlignment::Bottom)
+        top -= r.height - block;
+    const float line_top = top - line.top;
+    const float x0 = std::min(r.x + x, r.x + r.width - width);
+    // From the text's rectangle into this input's.
+    const auto to_input = rect().world_matrix().inverse();
+    if (!to_input)
+        return std::nullopt;
+    const Affine2D m = *to_input * shown->rect().world_matrix();
+    const Vec2 a = m.apply({std::max(r.x, x0), line_top - height});
+    const Vec2 b = m.apply({std::max(r.x, x0) + width, line_top});
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+void TextInput::draw_mesh(MeshSink& sink) const {
+    if (!caret_on_)
+        return;
+    const auto caret = caret_rect();
+    if (!caret)
+        return;
+    const SceneObject* shown = text_object_.get();
+    const Text* text = shown ? shown->get_component<Text>() : nullptr;
+    const Color color = text ? text->color() : Color::white();
+    const Rect& c = *caret;
+    const MeshVertex quad[4] = {
+        {{c.x, c.y}, {0, 1}, color},
+        {{c.x + c.width, c.y}, {1, 1}, color},
+        {{c.x + c.width, c.y + c.height}, {1, 0}, color},
+        {{c.x, c.y + c.height}, {0, 0}, color},
+    };
+    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    sink.add_triangles(nullptr, quad, kQuad);
 }
 
 void TextInput::write(TemplateWriter& out) const {

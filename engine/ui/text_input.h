@@ -2,10 +2,16 @@
 // a content type (any text, whole or decimal numbers, hidden password), a change event for
 // every edit and an end event when editing ends. A click focuses it; the platform's typed text
 // goes to the focused input (TextInput::focused()).
+// While it has focus the input draws a caret after the last character of its text object, on
+// for half a second and off for half a second (steady again after each edit); each toggle
+// marks the input changed, so an idle screen redraws only the caret's rectangle.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "engine/core/geometry.h"
+#include "engine/render/mesh_drawer.h"
 #include "engine/scene/event.h"
 #include "engine/ui/selectable.h"
 
@@ -13,12 +19,16 @@ namespace pelumo {
 
 class Text;
 
-class TextInput : public Selectable, public PointerClickHandler {
+class TextInput : public Selectable, public PointerClickHandler, public MeshDrawer {
 public:
+    // How long the caret stays on, and then off.
+    static constexpr double kCaretBlinkSeconds = 0.5;
+
     enum class ContentType { Standard, IntegerNumber, DecimalNumber, Password };
 
     static constexpr std::string_view kTypeName = "TextInput";
     std::string_view type_name() const override { return kTypeName; }
+    unsigned frame_work() const override { return kPerFrame; }
 
     const std::string& text() const { return text_; }
     // Replaces the content (cut to the character limit); the change event fires when it
@@ -48,6 +58,14 @@ public:
     // The input being edited, or null.
     static TextInput* focused();
 
+    // Whether the caret is drawn now (focused, interactable, in the on half of its blink).
+    bool caret_shown() const { return caret_on_; }
+    // Where the caret is drawn, in the local space of this input's rectangle: after the last
+    // character the text object shows, or where the first would go when it shows none. Empty
+    // without a text object.
+    std::optional<Rect> caret_rect() const;
+    void draw_mesh(MeshSink& sink) const override;
+
     Event<const std::string&> on_value_changed;
     Event<const std::string&> on_end_edit;
 
@@ -57,17 +75,23 @@ public:
 
 protected:
     void awake() override;
+    void update() override;
     void on_disable() override;
 
 private:
     std::string filtered(std::string_view typed, bool whole_text) const;
     void show();
+    // Shows the caret and starts its blink again (focus, edits); hides it when not focused.
+    void restart_caret();
+    void set_caret(bool on);
 
     std::string text_;
     int limit_ = 0;
     ContentType content_type_ = ContentType::Standard;
     Ref<SceneObject> text_object_;
     Ref<SceneObject> placeholder_;
+    bool caret_on_ = false;
+    double blink_start_ = 0.0;
 };
 
 }  // namespace pelumo

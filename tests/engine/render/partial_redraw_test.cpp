@@ -14,36 +14,7 @@
 namespace pelumo::testing {
 namespace {
 
-struct PartialRedraw : RenderFixture {
-    // What the last presented frame shows.
-    std::shared_ptr<Texture> kept() {
-        Renderer& r = display->renderer();
-        EXPECT_NE(display->frame_picture(), nullptr);
-        r.set_target(display->frame_picture());
-        auto picture = r.read_pixels();
-        r.set_target(nullptr);
-        return picture;
-    }
-    // The same scene drawn whole, as screenshots are.
-    std::shared_ptr<Texture> whole() {
-        display->draw_now();
-        return display->renderer().read_pixels();
-    }
-    // Pixels whose channels differ by more than `tolerance` (of 255).
-    static int differing(const Texture& a, const Texture& b, int tolerance = 0) {
-        int n = 0;
-        const auto& pa = a.pixels();
-        const auto& pb = b.pixels();
-        for (std::size_t i = 0; i + 3 < pa.size() && i + 3 < pb.size(); i += 4)
-            for (int ch = 0; ch < 3; ++ch)
-                if (std::abs(int(pa[i + ch]) - int(pb[i + ch])) > tolerance) {
-                    ++n;
-                    break;
-                }
-        return n;
-    }
-    const Display::FrameStats& stats() const { return display->frame_stats(); }
-};
+using PartialRedraw = RenderFixture;
 
 TEST_F(PartialRedraw, FramesWithoutChangesAreNeitherDrawnNorPresented) {
     Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
