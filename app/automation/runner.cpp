@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/display.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_area.h"
 #include "engine/ui/text.h"
@@ -392,6 +393,16 @@ std::optional<std::string> Runner::execute(const Command& command) {
                 if (!hooks_.set_network) return std::string("the network cannot be switched in this build");
                 if (auto err = hooks_.set_network(c.on); !err.empty()) return err;
                 frame();
+                return std::nullopt;
+            },
+            [&](const FrameStats&) -> std::optional<std::string> {
+                const Display* display = Display::current();
+                if (!display)
+                    return std::string("there is no display in this run");
+                const Display::FrameStats& s = display->frame_stats();
+                out_ << "frames presented=" << s.presented << " skipped=" << s.skipped
+                     << " partial=" << s.partial << " redrawn_pixels=" << s.redrawn_pixels
+                     << " last_pixels=" << s.last_pixels << std::endl;
                 return std::nullopt;
             },
             [&](const Quit&) -> std::optional<std::string> {

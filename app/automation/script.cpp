@@ -242,6 +242,11 @@ std::optional<Action> parse_line(const std::string& line, std::string& error) {
             return std::nullopt;
         return HostMsg{tk[1].text, argc >= 2 ? rest(line, tk, 2, tk.size()) : std::string()};
     }
+    if (verb == "frame-stats") {
+        if (!exactly(0, "frame-stats"))
+            return std::nullopt;
+        return FrameStats{};
+    }
     if (verb == "close-window") {
         if (!exactly(0, "close-window"))
             return std::nullopt;

@@ -7,7 +7,7 @@
 //   wait-log TEXT [TIMEOUT] | expect-text PATH TEXT | screenshot FILE | tree [PATH]
 //   host-msg METHOD TEXT | close-window | quit
 //   web-tap X Y | web-tap-link TEXT [TIMEOUT] | web-open URL | wait-web [TIMEOUT]
-//   network on|off
+//   network on|off | frame-stats
 //
 // Blank lines and lines starting with '#' are skipped. An argument may be written in double
 // quotes to hold spaces (\" and \\ inside). TEXT arguments that end a command take the rest of
@@ -89,10 +89,13 @@ struct WebOpen { std::string url; };
 struct WaitWeb { double timeout; };
 // The device reports a network or none.
 struct Network { bool on; };
+// One line on standard output: the display's frames presented, skipped and drawn in parts, and
+// the pixels redrawn, since the run started.
+struct FrameStats {};
 
 using Action = std::variant<Tap, Press, Release, Drag, Type, KeyBack, Wait, WaitFrames, WaitFor,
                             WaitLog, ExpectText, Screenshot, Tree, Props, ExpectProp, HostMsg,
-                            CloseWindow, Quit, WebTap, WebTapLink, WebOpen, WaitWeb, Network>;
+                            CloseWindow, Quit, WebTap, WebTapLink, WebOpen, WaitWeb, Network, FrameStats>;
 
 struct Command {
     int line = 0;        // 1-based line in the script

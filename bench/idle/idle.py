@@ -61,33 +61,26 @@ def reference(build: str, seconds: float):
     return result
 
 
-def app(build: str, tmp: str, port: int, screen: str, seconds: float, sign_in: bool):
+def start_app(build: str, tmp: str, port: int, sign_in: bool, env=None):
+    """Starts the app headless on the real clock, driven by a script on its standard input, and
+    brings it to the consent dialog of a first start or, signed in, to the reading hall. Returns
+    the process and a function that sends script lines."""
     data = tempfile.mkdtemp(prefix="data-", dir=tmp)
     proc = subprocess.Popen(
         [os.path.join(build, "bin", "pelumo"), "--headless", "--server",
          f"http://127.0.0.1:{port}/", "--data-dir", data, "--cache-dir", data + "-cache",
          "--log", os.path.join(data, "pelumo.log"), "--script", "-"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+        env=env)
 
     def send(text: str):
         proc.stdin.write(text)
         proc.stdin.flush()
 
-    def measure():
-        send(f"wait 3\ntree {MARK}\nwait {seconds}\ntree {MARK}\nquit\n")
-        proc.stdin.close()
-        marker = lambda l: l.startswith(MARK + " +")
-        result = window(proc, marker, marker)
-        for _ in proc.stdout:
-            pass
-        if proc.wait() != 0:
-            sys.exit(f"the app run on {screen} failed (exit code {proc.returncode})")
-        return result
-
     confirm = "UI/DefaultCanvas/LocalLaunch/AgreeDialog/First/Confirm"
     send(f"wait-for {confirm} visible 60\n")
     if not sign_in:
-        return measure()
+        return proc, send
     send(f"""tap {confirm}
 wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
@@ -115,7 +108,20 @@ tree UI/DefaultCanvas/FastLogin/VCodeDialog/Login
 tap UI/DefaultCanvas/FastLogin/VCodeDialog/Login
 wait-for {HALL}/HallRoot/Top/classbtn1 visible 60
 """)
-    return measure()
+    return proc, send
+
+
+def app(build: str, tmp: str, port: int, screen: str, seconds: float, sign_in: bool):
+    proc, send = start_app(build, tmp, port, sign_in)
+    send(f"wait 3\ntree {MARK}\nwait {seconds}\ntree {MARK}\nquit\n")
+    proc.stdin.close()
+    marker = lambda l: l.startswith(MARK + " +")
+    result = window(proc, marker, marker)
+    for _ in proc.stdout:
+        pass
+    if proc.wait() != 0:
+        sys.exit(f"the app run on {screen} failed (exit code {proc.returncode})")
+    return result
 
 
 def start_server(build: str, tmp: str):
