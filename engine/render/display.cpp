@@ -81,6 +81,7 @@ Color Display::background(const Scene& scene) const {
 }
 
 void Display::draw_now() {
+    window_holds_frame_ = false;  // the back buffer gets another picture
     Scene* scene = Scene::current();
     renderer_->begin_frame(scene ? background(*scene) : clear_color);
     if (scene) {
@@ -139,7 +140,13 @@ void Display::draw_frame() {
         ++stats_.skipped;  // marked, but nothing drawn looks different
         return;
     }
-    renderer_->copy_target(*frame_);
+    // Where the window still holds the frame presented last, only the changed rectangles are
+    // copied; otherwise the whole picture.
+    if (!full && window_holds_frame_ && window_->keeps_presented_frame())
+        renderer_->copy_target(*frame_, rects);
+    else
+        renderer_->copy_target(*frame_);
+    window_holds_frame_ = true;
     renderer_->present();
     ++stats_.presented;
     if (!full)

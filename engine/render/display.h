@@ -2,9 +2,10 @@
 // and the scene renderer, hooked into the frame loop. Poll: window events become input, a size
 // change resizes the scene's canvases, a close of the window asks the loop to quit. Draw: when
 // the scene changed since the last drawn frame (Scene::change_serial()), the changed rectangles
-// are drawn again into a picture kept between frames, which is copied to the window and
-// presented; a frame in which nothing changed is neither drawn nor presented. Without offscreen
-// pictures every changed frame is drawn whole. Also screenshots (PNG, always drawn whole) and
+// are drawn again into a picture kept between frames, which is copied to the window (only the
+// changed rectangles where the window keeps what it presented) and presented; a frame in which
+// nothing changed is neither drawn nor presented. Without offscreen pictures every changed frame
+// is drawn whole. Also screenshots (PNG, always drawn whole) and
 // captures of the screen.
 #pragma once
 
@@ -92,6 +93,8 @@ private:
     bool redraw_all_ = true;
     bool partial_ = true;
     FrameStats stats_;
+    // The window's back buffer holds the picture `frame_` held when it was last presented.
+    bool window_holds_frame_ = false;
 };
 
 }  // namespace pelumo

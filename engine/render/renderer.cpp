@@ -250,6 +250,20 @@ void Renderer::copy_target(const RenderTarget& target) {
     ++stats_.draw_calls;
 }
 
+void Renderer::copy_target(const RenderTarget& target, std::span<const PixelRect> rects) {
+    SDL_SetTextureBlendMode(target.handle(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(target.handle(), SDL_ScaleModeNearest);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (const PixelRect& r : rects) {
+        if (r.empty())
+            continue;
+        const SDL_Rect sr{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, target.handle(), &sr, &sr);
+        ++stats_.draw_calls;
+    }
+    apply_clip();
+}
+
 bool Renderer::draws_offscreen() const {
     return SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
 }

@@ -90,6 +90,8 @@ public:
     // Copies `target` 1:1 over the whole current target (no blending; the target is sampled
     // nearest from now on).
     void copy_target(const RenderTarget& target);
+    // Copies only `rects` of `target` 1:1 onto the same pixels of the current target.
+    void copy_target(const RenderTarget& target, std::span<const PixelRect> rects);
 
     // --- clipping (in the current target's pixels); the clip is reset on target changes
     void set_clip(std::optional<PixelRect> clip);

@@ -38,6 +38,11 @@ public:
     bool headless() const { return headless_; }
     // Whether the window was made for OpenGL (false: only the software renderer can draw).
     bool opengl() const { return opengl_; }
+    // Whether a presented frame stays in the back buffer until it is drawn over, so the next
+    // frame need only draw what changed. Headless yes: the offscreen driver draws into a single
+    // buffer (an EGL pbuffer, which presenting leaves alone, or a plain surface). A real window
+    // gives no such promise.
+    bool keeps_presented_frame() const { return headless_; }
     int width() const;
     int height() const;
     void set_fullscreen(bool on);

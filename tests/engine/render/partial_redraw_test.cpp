@@ -143,10 +143,14 @@ TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
         loop.run_frame();
         if (frame % 20 == 19 || frame == 119) {
             auto parts = kept();
+            // The window, which got only the changed rectangles copied since the last check.
+            auto shown = display->renderer().read_pixels();
             auto all = whole();
             ASSERT_NE(parts, nullptr);
+            ASSERT_NE(shown, nullptr);
             ASSERT_NE(all, nullptr);
             EXPECT_EQ(differing(*parts, *all), 0) << "frame " << frame;
+            EXPECT_EQ(differing(*shown, *all), 0) << "the window at frame " << frame;
             ++checked;
         }
     }
