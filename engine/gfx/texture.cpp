@@ -113,11 +113,13 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
     pixels_ = std::move(rgba);
     encoded_.reset();
     version_ = next_version();
+    shown_version_ = version_;
     written_ = {};
     blocks_since_ = version_;
 }
 
-void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch) {
+void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch,
+                          bool unused_area) {
     pixels();  // a released picture comes back before it is written into
     encoded_.reset();
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -138,6 +140,8 @@ void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, 
         written_ = {wx0, wy0, wx1 - wx0, wy1 - wy0};
     }
     version_ = next_version();
+    if (!unused_area)
+        shown_version_ = version_;
 }
 
 Color Texture::pixel(int x, int y) const {

@@ -36,9 +36,16 @@ public:
     // Writes a `w` x `h` block of straight RGBA8 pixels (`pitch` bytes a row) at (x, y), clipped
     // to the texture, and bumps the version; a renderer that holds the pixels as they were
     // before the last written blocks uploads only the rectangle they cover.
-    void write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch);
+    // `unused_area`: the block lies where nothing was drawn from yet (a new glyph in a free
+    // part of its page), so what earlier frames showed of this texture stays as it was.
+    void write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch,
+                     bool unused_area = false);
     // Versions never repeat, not even across textures: (texture, version) names one picture.
     std::uint64_t version() const { return version_; }
+    // Changes with every change of pixels something may already have been drawn from: each
+    // change but a block written into an unused area. Equal values: whatever was drawn from
+    // this texture before still looks the same.
+    std::uint64_t shown_version() const { return shown_version_; }
     // The rectangle (x, y, w, h in pixels) written by write_block since `blocks_since()`; empty
     // when none. A renderer whose copy is of version `blocks_since()` needs only that part.
     struct Block {
@@ -76,6 +83,7 @@ private:
     std::shared_ptr<const std::vector<std::byte>> encoded_;
     std::string name_;
     std::uint64_t version_ = 0;
+    std::uint64_t shown_version_ = 0;
     mutable std::uint64_t blocks_since_ = 0;
     mutable Block written_;
     mutable std::shared_ptr<RendererSlot> slot_;

@@ -128,7 +128,6 @@ void DisplayList::finish_item(std::vector<Item>& list, const PixelRect& whole) {
         const auto v = vertices(b);
         const auto ix = indices(b);
         h.mix(reinterpret_cast<std::uintptr_t>(b.texture));
-        h.mix(b.texture ? b.texture->version() : 0);
         h.bytes(v.data(), v.size_bytes());
         h.bytes(ix.data(), ix.size_bytes());
         bounds = bounding_union(bounds, point_bounds(v));
@@ -139,6 +138,25 @@ void DisplayList::finish_item(std::vector<Item>& list, const PixelRect& whole) {
     item.bounds = bounds;
     item.hash = h.h;
     list.push_back(item);
+}
+
+void DisplayList::seal_texture_versions() {
+    auto seal = [&](Item& item) {
+        Hasher h;
+        h.mix(item.hash);
+        if (item.group >= 0) {
+            for (const Item& inner : groups_[static_cast<std::size_t>(item.group)].items)
+                h.mix(inner.hash);
+        } else {
+            for (std::uint32_t i = item.first_batch; i < item.first_batch + item.batch_count; ++i)
+                h.mix(batches_[i].texture ? batches_[i].texture->shown_version() : 0);
+        }
+        item.hash = h.h;
+    };
+    // A nested group comes after the group that holds it: inner groups are sealed first.
+    for (std::size_t g = groups_.size(); g-- > 0;)
+        for (Item& item : groups_[g].items) seal(item);
+    for (Item& item : items_) seal(item);
 }
 
 std::int32_t DisplayList::add_group(int width, int height) {

@@ -57,6 +57,10 @@ public:
                    std::span<const int> indices = {});
     // Adds the item begun to `list` (nothing when it has no triangles); `whole` is the target.
     void finish_item(std::vector<Item>& list, const PixelRect& whole);
+    // Mixes the textures' shown versions into every item's hash, once the frame's textures are
+    // final (new glyphs in their pages): an item then differs from the frame before when the
+    // pixels it draws from changed, not when its glyph page only gained glyphs for others.
+    void seal_texture_versions();
     // A new group; returns its index. Build its items, then add its item with add_group_item.
     std::int32_t add_group(int width, int height);
     Group& group(std::int32_t index) { return groups_[static_cast<std::size_t>(index)]; }

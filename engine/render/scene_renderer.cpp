@@ -84,6 +84,7 @@ void SceneRenderer::collect(DisplayList& list, const Scene& scene, const Camera*
     list_ = nullptr;
     // Glyphs new in this frame reach their pages once, before anything is drawn.
     fonts_->glyphs().flush();
+    list.seal_texture_versions();
     std::erase_if(layouts_, [&](const auto& kv) {
         return kv.second.token.expired() || kv.second.used + kLayoutKeepDraws < draw_serial_;
     });

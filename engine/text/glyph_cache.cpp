@@ -191,8 +191,8 @@ void GlyphCache::flush() {
             continue;
         if (p->cleared)
             p->texture->set_pixels(page_size_, page_size_, blank_page());
-        // Each glyph goes into the page as its own block; the renderer uploads the rectangle
-        // they cover, not the page.
+        // Each glyph goes into the page as its own block, in space no glyph drawn before used;
+        // the renderer uploads the rectangle they cover, not the page.
         for (const Pending& g : p->pending) {
             block.assign(static_cast<std::size_t>(g.bitmap.width) *
                              static_cast<std::size_t>(g.bitmap.height) * 4u,
@@ -200,7 +200,7 @@ void GlyphCache::flush() {
             for (std::size_t i = 0; i < g.bitmap.alpha.size(); ++i)
                 block[i * 4 + 3] = g.bitmap.alpha[i];
             p->texture->write_block(g.x, g.y, g.bitmap.width, g.bitmap.height, block.data(),
-                                    g.bitmap.width * 4);
+                                    g.bitmap.width * 4, /*unused_area=*/true);
         }
         p->pending.clear();
         p->cleared = false;

@@ -159,6 +159,32 @@ TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
     EXPECT_LT(stats().redrawn_pixels, 120ull * 1920 * 1080 / 2);
 }
 
+// New glyphs for one text land on the glyph page other texts draw from; those others look the
+// same and are not drawn again, neither in that frame nor in the next one drawn.
+TEST_F(PartialRedraw, TextsAreNotRedrawnWhenTheirGlyphPageGainsGlyphsForAnother) {
+    text("Still", nullptr, {-500, 300}, {400, 80}, "床前明月光", 48, Color::white());
+    Text* typed = text("Typed", nullptr, {300, 300}, {600, 80}, "138", 48, Color::white());
+    Image* mover = image("Mover", nullptr, {0, -300}, {40, 40}, kRed);
+    loop.run_frame();
+    const PixelRect still{960 - 500 - 200, 540 - 300 - 40, 400, 80};
+    auto touches_still = [&] {
+        for (const PixelRect& r : display->scene_renderer().last_changes())
+            if (!r.intersect(still).empty())
+                return true;
+        return false;
+    };
+    for (const char* more : {"1380", "13800", "疑是地上霜"}) {
+        typed->set_text(more);  // glyphs the page did not hold yet
+        loop.run_frame();
+        EXPECT_FALSE(touches_still()) << more;
+        mover->object().rect().set_anchored_position(
+            {mover->object().rect().anchored_position().x + 50, -300});
+        loop.run_frame();
+        EXPECT_FALSE(touches_still()) << "the frame after " << more;
+        EXPECT_EQ(display->scene_renderer().last_changes().size(), 1u);
+    }
+}
+
 TEST_F(PartialRedraw, WithoutPartialRedrawEveryChangedFrameIsDrawnWhole) {
     display->set_partial_redraw(false);
     Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
