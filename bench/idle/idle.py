@@ -61,10 +61,11 @@ def reference(build: str, seconds: float):
     return result
 
 
-def start_app(build: str, tmp: str, port: int, sign_in: bool, env=None):
+def start_app(build: str, tmp: str, port: int, sign_in: bool, env=None, phone: str = PHONE):
     """Starts the app headless on the real clock, driven by a script on its standard input, and
     brings it to the consent dialog of a first start or, signed in, to the reading hall. Returns
-    the process and a function that sends script lines."""
+    the process and a function that sends script lines. A number gets one code a minute: runs
+    close together sign in with different numbers."""
     data = tempfile.mkdtemp(prefix="data-", dir=tmp)
     proc = subprocess.Popen(
         [os.path.join(build, "bin", "pelumo"), "--headless", "--server",
@@ -85,7 +86,7 @@ def start_app(build: str, tmp: str, port: int, sign_in: bool, env=None):
 wait-for UI/DefaultCanvas/LocalLaunch/Logo/StartBtn visible
 tap UI/DefaultCanvas/LocalLaunch/Logo/StartBtn
 wait-for UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext visible 60
-type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone {PHONE}
+type UI/DefaultCanvas/FastLogin/InputPhoneDialog/PhoneInput/IFPhone {phone}
 tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/agree/Toggle
 tap UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext
 wait-for UI/DefaultCanvas/FastLogin/VCodeDialog/Login visible
@@ -98,7 +99,7 @@ tree UI/DefaultCanvas/FastLogin/VCodeDialog/Login
     for _ in range(600):
         try:
             code = urllib.request.urlopen(
-                f"http://127.0.0.1:{port}/dev/last-code?phone={PHONE}").read().decode().strip()
+                f"http://127.0.0.1:{port}/dev/last-code?phone={phone}").read().decode().strip()
         except OSError:
             code = ""
         if code:

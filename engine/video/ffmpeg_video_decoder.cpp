@@ -1,4 +1,7 @@
-#include "engine/video/video_decoder.h"
+// The FFmpeg half of the video decoder, built as its own module (libpelumo-ffmpeg.so) that the
+// engine loads the first time a video is opened, so runs that show no video never map FFmpeg
+// and the codec libraries it pulls in. It uses nothing of the engine but the interface header.
+#include "engine/video/video_decoder_backend.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <memory>
 
 namespace pelumo {
 
@@ -83,7 +87,28 @@ Codec open_codec(AVStream* stream, std::string& error) {
 
 }  // namespace
 
-struct VideoDecoder::State {
+class FfmpegVideoDecoder final : public VideoDecoderBackend {
+public:
+    FfmpegVideoDecoder();
+    ~FfmpegVideoDecoder() override;
+    bool open(const std::string& path) override;
+    const std::string& error() const override { return error_; }
+    int width() const override;
+    int height() const override;
+    double duration() const override;
+    double frame_rate() const override;
+    bool has_audio() const override;
+    bool next_frame(VideoFrame& frame) override;
+    bool rewind() override;
+    std::vector<std::int16_t> decode_audio(const std::string& path) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    std::string error_;
+};
+
+struct FfmpegVideoDecoder::State {
     Format format;
     Codec codec;
     int stream = -1;
@@ -96,10 +121,10 @@ struct VideoDecoder::State {
     double fps = 25.0;
 };
 
-VideoDecoder::VideoDecoder() = default;
-VideoDecoder::~VideoDecoder() = default;
+FfmpegVideoDecoder::FfmpegVideoDecoder() = default;
+FfmpegVideoDecoder::~FfmpegVideoDecoder() = default;
 
-bool VideoDecoder::open(const std::string& path) {
+bool FfmpegVideoDecoder::open(const std::string& path) {
     s_.reset();
     error_.clear();
     auto s = std::make_unique<State>();
@@ -128,26 +153,26 @@ bool VideoDecoder::open(const std::string& path) {
     return true;
 }
 
-int VideoDecoder::width() const {
+int FfmpegVideoDecoder::width() const {
     return s_ ? s_->codec->width : 0;
 }
-int VideoDecoder::height() const {
+int FfmpegVideoDecoder::height() const {
     return s_ ? s_->codec->height : 0;
 }
-double VideoDecoder::frame_rate() const {
+double FfmpegVideoDecoder::frame_rate() const {
     return s_ ? s_->fps : 0.0;
 }
-bool VideoDecoder::has_audio() const {
+bool FfmpegVideoDecoder::has_audio() const {
     return s_ && s_->audio_stream >= 0;
 }
 
-double VideoDecoder::duration() const {
+double FfmpegVideoDecoder::duration() const {
     if (!s_ || s_->format->duration <= 0)
         return 0.0;
     return static_cast<double>(s_->format->duration) / AV_TIME_BASE;
 }
 
-bool VideoDecoder::next_frame(VideoFrame& out) {
+bool FfmpegVideoDecoder::next_frame(VideoFrame& out) {
     if (!s_)
         return false;
     State& s = *s_;
@@ -212,7 +237,7 @@ bool VideoDecoder::next_frame(VideoFrame& out) {
     return true;
 }
 
-bool VideoDecoder::rewind() {
+bool FfmpegVideoDecoder::rewind() {
     if (!s_)
         return false;
     const int rc = av_seek_frame(s_->format.get(), s_->stream, 0, AVSEEK_FLAG_BACKWARD);
@@ -225,7 +250,7 @@ bool VideoDecoder::rewind() {
     return true;
 }
 
-std::vector<std::int16_t> VideoDecoder::decode_audio(const std::string& path) {
+std::vector<std::int16_t> FfmpegVideoDecoder::decode_audio(const std::string& path) {
     std::vector<std::int16_t> out;
     std::string error;
     Format format = open_format(path, error);
@@ -274,6 +299,10 @@ std::vector<std::int16_t> VideoDecoder::decode_audio(const std::string& path) {
     receive();
     convert(nullptr);
     return out;
+}
+
+extern "C" VideoDecoderBackend* pelumo_new_ffmpeg_video_decoder() {
+    return new FfmpegVideoDecoder();
 }
 
 }  // namespace pelumo

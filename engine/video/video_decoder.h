@@ -1,7 +1,9 @@
 // Reading one video file with FFmpeg: the container (libavformat), the first video stream's
 // pictures converted to straight RGBA (libavcodec, libswscale) and the first audio stream's
 // sound resampled to the sound pool's format (libswresample). Not thread-safe: the video
-// player uses one decoder on its worker thread.
+// player uses one decoder on its worker thread. FFmpeg sits in a module of its own
+// (libpelumo-ffmpeg.so beside the engine's library), loaded when the first decoder is made; when
+// it does not load, open() fails saying why.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace pelumo {
+#include "engine/video/video_decoder_backend.h"
 
-struct VideoFrame {
-    double pts = 0.0;       // seconds from the start of the video
-    double duration = 0.0;  // seconds this picture stays
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
+namespace pelumo {
 
 class VideoDecoder {
 public:
-    static constexpr int kAudioFrequency = 44100;
-    static constexpr int kAudioChannels = 2;
+    static constexpr int kAudioFrequency = VideoDecoderBackend::kAudioFrequency;
+    static constexpr int kAudioChannels = VideoDecoderBackend::kAudioChannels;
 
     VideoDecoder();
     ~VideoDecoder();
@@ -32,7 +28,7 @@ public:
     // Opens the file and its video decoder; false with error() set when there is no file, no
     // container FFmpeg reads, no video stream or no decoder for it.
     bool open(const std::string& path);
-    const std::string& error() const { return error_; }
+    const std::string& error() const;
 
     int width() const;
     int height() const;
@@ -51,8 +47,7 @@ public:
     std::vector<std::int16_t> decode_audio(const std::string& path);
 
 private:
-    struct State;
-    std::unique_ptr<State> s_;
+    std::unique_ptr<VideoDecoderBackend> backend_;
     std::string error_;
 };
 

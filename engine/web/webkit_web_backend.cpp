@@ -80,8 +80,8 @@ struct PageCore {
     int snapshots_running = 0;
     // The load serial the newest running snapshot was asked for with (0: while loading).
     std::uint64_t running_serial = 0;
-    std::uint64_t snapshots_asked = 0;    // numbers the snapshot requests
-    std::uint64_t snapshot_applied = 0;   // the newest request whose picture was taken in
+    std::uint64_t snapshots_asked = 0;   // numbers the snapshot requests
+    std::uint64_t snapshot_applied = 0;  // the newest request whose picture was taken in
     bool snapshot_again = false;
     double next_snapshot = 0;   // real time of the next periodic picture
     double snapshot_soon = -1;  // real time of a picture asked for after input
@@ -203,10 +203,10 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
             image = cairo_surface_map_to_image(surface, nullptr);
         cairo_surface_flush(image);
         const unsigned char* data = cairo_image_surface_get_data(image);
-        const std::size_t bytes = data ? static_cast<std::size_t>(
-                                             cairo_image_surface_get_stride(image)) *
-                                             cairo_image_surface_get_height(image)
-                                       : 0;
+        const std::size_t bytes =
+            data ? static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
+                       cairo_image_surface_get_height(image)
+                 : 0;
         const bool unchanged = !stale && core->picture && bytes > 0 &&
                                core->picture->width() == cairo_image_surface_get_width(image) &&
                                core->picture->height() == cairo_image_surface_get_height(image) &&
@@ -254,9 +254,9 @@ void request_snapshot(const std::shared_ptr<PageCore>& core) {
     ++core->snapshots_running;
     core->running_serial = serial;
     core->next_snapshot = now_seconds() + 1.0;
-    webkit_web_view_get_snapshot(
-        core->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, core->cancellable,
-        snapshot_done, new SnapshotRequest{core, ++core->snapshots_asked, serial});
+    webkit_web_view_get_snapshot(core->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, core->cancellable, snapshot_done,
+                                 new SnapshotRequest{core, ++core->snapshots_asked, serial});
 }
 
 void WebKitBackend::pump() {
@@ -573,13 +573,9 @@ std::unique_ptr<WebPage> WebKitBackend::create_page(WebPageEvents events) {
 
 }  // namespace
 
-std::unique_ptr<WebBackend> open_webkit_backend(FrameLoop& loop, std::string& why_not) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        why_not = "no display is set (DISPLAY, WAYLAND_DISPLAY)";
-        return nullptr;
-    }
+// The module's entry (see web_backend_open.cpp): the backend on the display, or null with the
+// reason in `why_not`.
+extern "C" WebBackend* pelumo_open_webkit_backend(FrameLoop* loop, std::string* why_not) {
     // The app keeps its own locale; GTK must not change it.
     gtk_disable_setlocale();
     // Pages are drawn by the web process into pictures the app uploads itself; GPU compositing
@@ -588,16 +584,16 @@ std::unique_ptr<WebBackend> open_webkit_backend(FrameLoop& loop, std::string& wh
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
-        why_not = "GTK cannot open the display";
+        *why_not = "GTK cannot open the display";
         return nullptr;
     }
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     if (!context) {
-        why_not = "WebKit gives no web context";
+        *why_not = "WebKit gives no web context";
         return nullptr;
     }
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    return std::make_unique<WebKitBackend>(loop, context);
+    return new WebKitBackend(*loop, context);
 }
 
 }  // namespace pelumo

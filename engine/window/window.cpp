@@ -56,8 +56,17 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
         if (options.fullscreen)
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+    // The 2D renderer uses neither a depth nor a stencil buffer: without them a 1920 x 1080
+    // window spares a buffer of its size (4 MB or more) in a software GL.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    if (!window) {
+        SDL_GL_ResetAttributes();  // a GL that offers nothing without them
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    }
     bool opengl = window != nullptr;
     if (!window) {
         Log::warn(std::string("window: no OpenGL window (") + SDL_GetError() +
