@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the class study's pictures into content/course/ui/: the atlases "ChapterIcons" (one icon
-per chapter kind and its "_Gray" form) and "StudyArt" (buttons, markers, answer frames, stars).
+"""Draws the class study's pictures into content/course/ui/: the atlas "StudyArt" (buttons,
+markers, answer frames, stars). The chapter kinds' icons are the drawn atlas "ChapterIcons"
+(tools/art/make_chapter_icons.py).
 Plain shapes drawn with the hall's art helpers (make_hall_art.py), no dependencies beyond the
 standard library. The chapters' own pictures are ".pic.json" sources drawn by the content build
 (docs/content.md).
@@ -13,44 +14,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from make_hall_art import Sheet, disc, rounded  # noqa: E402
-
-KINDS = {"QLQS": (200, 90, 60), "RSHZ": (231, 111, 81), "CYJX": (244, 162, 97),
-         "ZSYX": (42, 157, 143), "CKCZ": (86, 140, 200), "JYLJ": (120, 110, 200),
-         "GYYW": (190, 110, 180), "GSJS": (138, 177, 125), "KTHD": (233, 196, 106)}
-
-
-def grey(c):
-    v = (c[0] * 30 + c[1] * 59 + c[2] * 11) // 100
-    v = 150 + (v - 150) // 3
-    return (v, v, v)
-
-
-def kind_icon(colour, shape):
-    body = disc((*colour, 255), (colour[0] * 3 // 4, colour[1] * 3 // 4, colour[2] * 3 // 4, 255), 8)
-
-    def shade(x, y, w, h):
-        c = body(x, y, w, h)
-        if not c:
-            return None
-        u, v = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
-        if shape(u, v):
-            return (255, 255, 255, 255)
-        return c
-    return shade
-
-
-# A white glyph per kind, so the icons differ by more than their colour.
-SHAPES = {
-    "QLQS": lambda u, v: abs(u) < 0.5 and abs(v) < 0.4 and abs(u) > 0.05,  # an open book
-    "RSHZ": lambda u, v: -0.3 < u < 0.45 and abs(v) < 0.45 - abs(u - 0.07) * 0.9,  # play
-    "CYJX": lambda u, v: abs(u) < 0.45 and abs(v) < 0.45 and (abs(u) > 0.38 or abs(v) > 0.38 or abs(u) < 0.04 or abs(v) < 0.04),
-    "ZSYX": lambda u, v: (0.22 < math.hypot(u, v + 0.15) < 0.38 and v < 0.05) or (abs(u) < 0.06 and 0.3 < v < 0.45),
-    "CKCZ": lambda u, v: (abs(u) < 0.16 and -0.45 < v < 0.15) or (abs(u) < 0.04 and 0.15 < v < 0.45),
-    "JYLJ": lambda u, v: math.hypot(u, v) < 0.3,
-    "GYYW": lambda u, v: abs(u) + abs(v) < 0.42,
-    "GSJS": lambda u, v: abs(v) < 0.08 and abs(u) < 0.45 or abs(u) < 0.08 and abs(v) < 0.45,
-    "KTHD": lambda u, v: abs(u) < 0.42 and abs(v) < 0.3,
-}
 
 
 def star(fill):
@@ -110,12 +73,6 @@ def frame(colour, edge=8):
 
 
 def atlases(ui):
-    icons = Sheet(1024, 512)
-    for name, colour in KINDS.items():
-        icons.place(name, 160, 160, kind_icon(colour, SHAPES[name]))
-        icons.place(name + "_Gray", 160, 160, kind_icon(grey(colour), SHAPES[name]))
-    icons.save(ui, "ChapterIcons")
-
     art = Sheet(1024, 1024)
     art.place("StudyArt_card", 300, 200, rounded((255, 248, 230, 255), (200, 160, 110, 255), 0.1, 6),
               border=(36, 36, 36, 36))

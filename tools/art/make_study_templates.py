@@ -2,7 +2,8 @@
 """Writes the class study's templates into content/course/ui/: the chapter list "ClassStudy"
 (Layout1 with 4 chapter icons, Layout2 with 5) and the questions kind's panel "ZSYX" (start,
 content and end parts; back, forward and return buttons; the explanation overlay). Sprites come
-from the atlases "ChapterIcons" and "StudyArt" (tools/art/make_study_art.py).
+from the atlases "ChapterIcons" (tools/art/make_chapter_icons.py) and "StudyArt"
+(tools/art/make_study_art.py).
 
     python3 tools/art/make_study_templates.py content/course/ui
 """

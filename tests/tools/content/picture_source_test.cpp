@@ -187,8 +187,24 @@ TEST(DrawnPicture, ABadSourceNamesTheItemAndWhatIsWrong) {
     }
 }
 
-// The sample course's covers and chapter pictures are drawn, with the shading of a picture
-// rather than a few flat colours.
+// How many colours a picture shows, probed every other pixel.
+std::size_t colours_of(const Decoded& pic) {
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < pic.height(); y += 2) {
+        for (int x = 0; x < pic.width(); x += 2) {
+            const Pixel p = pic.at(x, y);
+            colours.insert(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+        }
+    }
+    return colours.size();
+}
+
+// The picture sources of the chapter kinds' icons (pictograms on a disc, not scenes).
+const std::filesystem::path kChapterIcons =
+    std::filesystem::path(PELUMO_SOURCE_DIR) / "content/course/ui/ChapterIcons";
+
+// The sample course's covers, chapter pictures and the hall's pictures are drawn, with the
+// shading of a picture rather than a few flat colours.
 TEST(DrawnPicture, TheSampleCoursePicturesAreDrawnScenes) {
     namespace fs = std::filesystem;
     const fs::path course = fs::path(PELUMO_SOURCE_DIR) / "content/course";
@@ -203,18 +219,49 @@ TEST(DrawnPicture, TheSampleCoursePicturesAreDrawnScenes) {
         const std::string name = e.path().filename().string();
         if (name.size() < 9 || name.compare(name.size() - 9, 9, ".pic.json") != 0)
             continue;
+        if (e.path().parent_path() == kChapterIcons)
+            continue;  // pictograms, below
         ++pictures;
-        const auto pic = drawn(json::parse(std::ifstream(e.path())));
-        std::set<std::uint32_t> colours;
-        for (int y = 0; y < pic.height(); y += 2) {
-            for (int x = 0; x < pic.width(); x += 2) {
+        EXPECT_GT(colours_of(drawn(json::parse(std::ifstream(e.path())))), 300u) << name;
+    }
+    EXPECT_GE(pictures, 6 + 13 + 6 + 9);
+}
+
+// Each chapter kind's icon is a shaded picture of its own, unlike every other kind's, and its
+// locked "_Gray" form is the same picture with (almost) no colour left.
+TEST(DrawnPicture, EachChapterKindHasItsOwnIconAndAGreyForm) {
+    const char* kinds[] = {"QLQS", "RSHZ", "CYJX", "ZSYX", "CKCZ", "JYLJ", "GYYW", "GSJS", "KTHD"};
+    auto icon = [](const std::string& name) {
+        return drawn(json::parse(std::ifstream(kChapterIcons / (name + ".pic.json"))));
+    };
+    // The mean distance of a pixel's colour from grey.
+    auto chroma = [](const Decoded& pic) {
+        double sum = 0;
+        for (int y = 0; y < pic.height(); ++y) {
+            for (int x = 0; x < pic.width(); ++x) {
                 const Pixel p = pic.at(x, y);
-                colours.insert(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+                sum += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
             }
         }
-        EXPECT_GT(colours.size(), 300u) << name;
+        return sum / (pic.width() * pic.height());
+    };
+    std::vector<Decoded> icons;
+    for (const char* kind : kinds) {
+        auto coloured = icon(kind);
+        const auto grey = icon(std::string(kind) + "_Gray");
+        EXPECT_EQ(coloured.width(), 160) << kind;
+        EXPECT_EQ(grey.width(), 160) << kind;
+        EXPECT_GT(colours_of(coloured), 150u) << kind;
+        EXPECT_GT(colours_of(grey), 80u) << kind;
+        EXPECT_LT(chroma(grey), chroma(coloured) / 3) << kind;
+        // The same picture: the greyed form keeps the shapes.
+        EXPECT_LT(grey.differing(coloured), 160 * 160) << kind;
+        icons.push_back(std::move(coloured));
     }
-    EXPECT_GE(pictures, 6 + 13);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        for (std::size_t j = i + 1; j < icons.size(); ++j)
+            EXPECT_GT(icons[i].differing(icons[j]), 160 * 160 / 4) << kinds[i] << " " << kinds[j];
+    }
 }
 
 }  // namespace
