@@ -63,11 +63,11 @@ AppConfigResult parse_app_config(std::string_view text, std::string_view source,
 AppConfigResult read_app_config(const std::filesystem::path& file);
 
 struct ConfigChoice {
-    std::string config_file;        // empty: the built-in defaults
-    std::string server;             // empty: the addresses of the configuration
-    std::string ca_file;            // empty: the configuration's
-    std::string code_loading;       // "linked" or "module"; empty: the configuration's
-    std::string module_public_key;  // empty: the configuration's
+    std::string config_file;          // empty: the built-in defaults
+    std::string server;               // empty: the addresses of the configuration
+    std::string ca_file;              // empty: the configuration's
+    std::string code_loading{};       // "linked" or "module"; empty: the configuration's
+    std::string module_public_key{};  // empty: the configuration's
 };
 
 // The configuration of a run: defaults, then the file, then --server, --ca-file, --code-loading

@@ -36,7 +36,7 @@ StubServer::StubServer(const std::filesystem::path& cert, const std::filesystem:
 void StubServer::start(Posts posts) {
     EXPECT_TRUE(server_->is_valid());
     server_->set_keep_alive_timeout(1);
-    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         if (cut_off_) {
             // Headers promise a body that never comes: the connection closes mid-reply.
             res.set_content_provider(

@@ -23,8 +23,8 @@ struct BuildOptions {
     // The logic as a code module: packed at "Assets/HotRes/Code/hotfix.bytes" (bundle "code") with
     // its detached signature at "Assets/HotRes/Code/hotfix.bytes.sig" (bundle "codesig"), made
     // with the secret key in `signing_key` (see code_signing.h). Both empty: no module.
-    std::filesystem::path code_module;
-    std::filesystem::path signing_key;
+    std::filesystem::path code_module{};
+    std::filesystem::path signing_key{};
     std::string ffmpeg = "ffmpeg";
 };
 
