@@ -7,61 +7,11 @@ the back, forward and return buttons. Sprites come from the atlas "StudyArt"
 
     python3 tools/art/make_ckcz_templates.py content/course/ui
 """
-import json
 import sys
 
+from template_nodes import BTN, STUDY_ART as ART, button, fill, img, node, text, write_template
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
-ART = "StudyArt:StudyArt_"
-
-
-def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None):
-    r = {"pos": list(pos), "size": list(size)}
-    if amin is not None:
-        r["anchorMin"] = list(amin)
-        r["anchorMax"] = list(amax)
-    n = {"name": name}
-    if not active:
-        n["active"] = False
-    n["rect"] = r
-    if comps:
-        n["components"] = list(comps)
-    if children:
-        n["children"] = list(children)
-    return n
-
-
-def fill(name, comps=(), children=(), active=True):
-    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
-
-
-def img(sprite=None, color=None, ray=True):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    if not ray:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size=40, color="#5b3a1eff", align="Center", rich=False):
-    c = {"type": "Text", "text": t, "fontSize": size, "alignment": align,
-         "verticalAlignment": "Middle", "color": color, "raycastTarget": False, "wrap": True}
-    if rich:
-        c["richText"] = True
-    return c
-
-
-BTN = {"type": "Button"}
-
-
-def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff",
-           active=True):
-    return node(name, pos, size, [img(ART + sprite), BTN],
-                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax,
-                active=active)
-
 
 PIC = ((-450, -20), (800, 600))
 start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
@@ -109,6 +59,4 @@ ckcz = fill("CKCZ", [img(None, "#fdf6e6ff")], [
     button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
 ])
 
-with open(f"{OUT}/CKCZ.template.json", "w") as f:
-    json.dump(ckcz, f, ensure_ascii=False, indent=1)
-    f.write("\n")
+write_template(OUT, "CKCZ", ckcz)

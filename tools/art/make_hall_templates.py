@@ -6,35 +6,14 @@ and, for the class-type buttons, of the drawn atlas "HallTypes" (content/course/
     python3 tools/art/make_hall_templates.py content/course/ui
 """
 import sys
-import json
+from functools import partial
+
+import template_nodes
+from template_nodes import BTN, fill, node, text, write_template
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
 A = "HallArt:HallArt_"
-def node(name, pos=(0,0), size=(0,0), comps=(), children=(), active=True, amin=None, amax=None, pivot=None):
-    r = {"pos": list(pos), "size": list(size)}
-    if amin is not None: r["anchorMin"] = list(amin); r["anchorMax"] = list(amax)
-    if pivot is not None: r["pivot"] = list(pivot)
-    n = {"name": name}
-    if not active: n["active"] = False
-    n["rect"] = r
-    if comps: n["components"] = list(comps)
-    if children: n["children"] = list(children)
-    return n
-def fill(name, comps=(), children=(), pos=(0,0), active=True):
-    return node(name, pos, (0,0), comps, children, active, (0,0), (1,1))
-def img(sprite=None, color=None, ray=True, **kw):
-    c = {"type": "Image"}
-    if sprite: c["sprite"] = A + sprite
-    if color: c["color"] = color
-    if not ray: c["raycastTarget"] = False
-    c.update(kw); return c
-def text(t, size=40, color="#5b3a1eff", align="Center", rich=False):
-    c = {"type": "Text", "text": t, "fontSize": size, "alignment": align, "verticalAlignment": "Middle",
-         "color": color, "raycastTarget": False, "wrap": True}
-    if rich: c["richText"] = True
-    return c
-BTN = {"type": "Button"}
-def label(t, size=40, color="#ffffffff", sz=(0,0)):
-    return fill("Label", [text(t, size, color)])
+img = partial(template_nodes.img, atlas=A)
 
 TYPES = ["唐诗", "蒙学", "宋词", "论语", "诗经", "成语", "寓言", "名篇", "国学"]
 top_btns = []
@@ -138,5 +117,4 @@ settings = fill("Settings", [img(None, "#00000088")], [
     ], active=True),
 ])
 for name, doc in (("ReadHall", hall), ("Settings", settings)):
-    with open(f"{OUT}/{name}.template.json", "w") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1); f.write("\n")
+    write_template(OUT, name, doc)

@@ -7,69 +7,22 @@ which scrolls itself), the voice button "VoicePos" (inside "Explain" for GYYW an
 fox "Huli". CYJX adds the word layouts under "Words". Sprites come from the atlases "StudyArt" and
 "NarrArt" (make_study_art.py, make_narrated_art.py).
 
-Other narrated kinds build on the same pieces: `explain_area`, `voice`, `huli`, `chapter_panel`.
+Other narrated kinds build on the same pieces: `explain_area`, `huli`, `chapter_panel` (and the
+element helpers of template_nodes.py).
 
     python3 tools/art/make_narrated_templates.py content/course/ui
 """
-import json
 import sys
+from functools import partial
 
-ART = "StudyArt:StudyArt_"
+import template_nodes
+from template_nodes import INK, STUDY_ART as ART, fill, img, node, voice, write_template
+
 NARR = "NarrArt:"
-INK = "#5b3a1eff"
 
-
-def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None,
-         pivot=None):
-    r = {"pos": list(pos), "size": list(size)}
-    if amin is not None:
-        r["anchorMin"] = list(amin)
-        r["anchorMax"] = list(amax)
-    if pivot is not None:
-        r["pivot"] = list(pivot)
-    n = {"name": name}
-    if not active:
-        n["active"] = False
-    n["rect"] = r
-    if comps:
-        n["components"] = list(comps)
-    if children:
-        n["children"] = list(children)
-    return n
-
-
-def fill(name, comps=(), children=(), active=True):
-    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
-
-
-def img(sprite=None, color=None, ray=True):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    if not ray:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size=40, color=INK, align="Center", valign="Middle"):
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align,
-            "verticalAlignment": valign, "color": color, "raycastTarget": False, "wrap": True,
-            "richText": True, "lineSpacing": 1.25}
-
-
-def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff"):
-    return node(name, pos, size, [img(ART + sprite), {"type": "Button"}],
-                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax)
-
-
-def voice(name="VoicePos", pos=(0, 0)):
-    return node(name, pos, (110, 90), [], [
-        node("VoiceBtn", (0, 0), (96, 80), [img(ART + "speaker"), {"type": "Button"}]),
-        node("VoiceAni", (0, 0), (110, 90), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
-                                              "animation": "stop", "loop": True}]),
-    ])
+# The explanations are long, marked-up texts with room between their lines.
+text = partial(template_nodes.text, rich=True, line_spacing=1.25)
+button = partial(template_nodes.button, rich=True, line_spacing=1.25)
 
 
 def explain_area(pos, size, voice_inside=False, font=44):
@@ -176,9 +129,7 @@ KINDS = {
 def main(out):
     for name, (title, sub, kids) in KINDS.items():
         doc = chapter_panel(name, title, sub, kids)
-        with open(f"{out}/{name}.template.json", "w") as f:
-            json.dump(doc, f, ensure_ascii=False, indent=1)
-            f.write("\n")
+        write_template(out, name, doc)
 
 
 if __name__ == "__main__":

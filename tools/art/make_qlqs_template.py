@@ -8,68 +8,17 @@ buttons. Sprites come from the class study's atlas "StudyArt".
 
     python3 tools/art/make_qlqs_template.py content/course/ui
 """
-import json
 import sys
+from functools import partial
+
+import template_nodes
+from template_nodes import BTN, STUDY_ART as ART, fill, img, node, voice, write_template
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
-ART = "StudyArt:StudyArt_"
 
-
-def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None,
-         pivot=None):
-    r = {"pos": list(pos), "size": list(size)}
-    if amin is not None:
-        r["anchorMin"] = list(amin)
-        r["anchorMax"] = list(amax)
-    if pivot is not None:
-        r["pivot"] = list(pivot)
-    n = {"name": name}
-    if not active:
-        n["active"] = False
-    n["rect"] = r
-    if comps:
-        n["components"] = list(comps)
-    if children:
-        n["children"] = list(children)
-    return n
-
-
-def fill(name, comps=(), children=(), active=True):
-    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
-
-
-def img(sprite=None, color=None, ray=True):
-    c = {"type": "Image"}
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    if not ray:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size=40, color="#5b3a1eff", align="Center", valign="Middle", rich=True):
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": align,
-            "verticalAlignment": valign, "color": color, "raycastTarget": False, "wrap": True,
-            "richText": rich}
-
-
-BTN = {"type": "Button"}
-
-
-def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff"):
-    return node(name, pos, size, [img(ART + sprite), BTN],
-                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax)
-
-
-def voice(name="VoicePos", pos=(0, 0), active=True):
-    return node(name, pos, (110, 90), [], [
-        node("VoiceBtn", (0, 0), (96, 80), [img(ART + "speaker"), BTN]),
-        node("VoiceAni", (0, 0), (110, 90), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
-                                              "animation": "stop", "loop": True}]),
-    ], active=active)
-
+# Every text of the page may carry markup.
+text = partial(template_nodes.text, rich=True)
+button = partial(template_nodes.button, rich=True)
 
 TEXT_POS, TEXT_SIZE = (420, -40), (900, 560)
 
@@ -140,6 +89,4 @@ qlqc = fill("QLQC", [img(None, "#fdf6e6ff")], [
     button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
 ])
 
-with open(f"{OUT}/QLQC.template.json", "w") as f:
-    json.dump(qlqc, f, ensure_ascii=False, indent=1)
-    f.write("\n")
+write_template(OUT, "QLQC", qlqc)

@@ -7,69 +7,12 @@ from the atlases "ChapterIcons" (tools/art/make_chapter_icons.py) and "StudyArt"
 
     python3 tools/art/make_study_templates.py content/course/ui
 """
-import json
 import sys
 
+from template_nodes import BTN, STUDY_ART as ART, button, fill, img, node, text, voice, write_template
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
-ART = "StudyArt:StudyArt_"
 ICON = "ChapterIcons:"
-
-
-def node(name, pos=(0, 0), size=(0, 0), comps=(), children=(), active=True, amin=None, amax=None):
-    r = {"pos": list(pos), "size": list(size)}
-    if amin is not None:
-        r["anchorMin"] = list(amin)
-        r["anchorMax"] = list(amax)
-    n = {"name": name}
-    if not active:
-        n["active"] = False
-    n["rect"] = r
-    if comps:
-        n["components"] = list(comps)
-    if children:
-        n["children"] = list(children)
-    return n
-
-
-def fill(name, comps=(), children=(), active=True):
-    return node(name, (0, 0), (0, 0), comps, children, active, (0, 0), (1, 1))
-
-
-def img(sprite=None, color=None, ray=True, sliced=False):
-    c = {"type": "Image"}
-    if sliced:
-        c["imageType"] = "Sliced"
-    if sprite:
-        c["sprite"] = sprite
-    if color:
-        c["color"] = color
-    if not ray:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(t, size=40, color="#5b3a1eff", align="Center", rich=False):
-    c = {"type": "Text", "text": t, "fontSize": size, "alignment": align,
-         "verticalAlignment": "Middle", "color": color, "raycastTarget": False, "wrap": True}
-    if rich:
-        c["richText"] = True
-    return c
-
-
-BTN = {"type": "Button"}
-
-
-def button(name, pos, size, sprite, caption, csize=32, amin=None, amax=None, ccolor="#8a4b1fff"):
-    return node(name, pos, size, [img(ART + sprite), BTN],
-                [fill("Label", [text(caption, csize, ccolor)])], amin=amin, amax=amax)
-
-
-def voice(name="VoicePos", pos=(0, 0)):
-    return node(name, pos, (110, 90), [], [
-        node("VoiceBtn", (0, 0), (96, 80), [img(ART + "speaker"), BTN]),
-        node("VoiceAni", (0, 0), (110, 90), [{"type": "SkeletonGraphic", "skeleton": "voice_button",
-                                              "animation": "stop", "loop": True}]),
-    ])
 
 
 # ---- the chapter list
@@ -177,6 +120,4 @@ zsyx = fill("ZSYX", [img(None, "#fdf6e6ff")], [
 ])
 
 for name, doc in (("ClassStudy", study), ("ZSYX", zsyx)):
-    with open(f"{OUT}/{name}.template.json", "w") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+    write_template(OUT, name, doc)

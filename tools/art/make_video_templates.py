@@ -9,13 +9,12 @@ over the picture, hidden at start.
 
     python3 tools/art/make_video_templates.py content/course/ui
 """
-import json
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_narrated_templates import (ART, chapter_panel, explain_area, huli, img,  # noqa: E402
-                                     node, picture, text)
+from make_narrated_templates import chapter_panel, explain_area, huli, picture, text  # noqa: E402
+from template_nodes import BTN, STUDY_ART as ART, img, node, write_template  # noqa: E402
 
 
 def video(pos, size):
@@ -32,7 +31,7 @@ rshz = chapter_panel("RSHZ", "看一看", "听故事，看视频", [
     frame((0, 20), (1400, 840)),
     picture((0, 20), (1320, 760)),
     video((0, 20), (1320, 760)),
-    node("Play", (0, 20), (300, 300), [img(ART + "round"), {"type": "Button"}], [
+    node("Play", (0, 20), (300, 300), [img(ART + "round"), BTN], [
         node("Triangle", (12, 0), (150, 150), [img(ART + "arrow_right", ray=False)]),
         node("Label", (0, -190), (400, 80), [text("点一点，看视频", 44, "#8a4b1fff")]),
     ], active=False),
@@ -49,9 +48,7 @@ cyjxplus = chapter_panel("CYJXPlus", "看视频", "看一看，学一学", [
 
 def main(out):
     for name, doc in (("RSHZ", rshz), ("CYJXPlus", cyjxplus)):
-        with open(f"{out}/{name}.template.json", "w") as f:
-            json.dump(doc, f, ensure_ascii=False, indent=1)
-            f.write("\n")
+        write_template(out, name, doc)
 
 
 if __name__ == "__main__":
