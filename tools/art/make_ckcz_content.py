@@ -9,24 +9,14 @@ picture to talk about that moves on by itself (type 21) and a text with a short 
 
     python3 tools/art/make_ckcz_content.py content/course
 """
-import json
 import sys
 from pathlib import Path
 
+from content_files import ref, say, write
+
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
 TIP_WORDS = "轮到你了，点一点话筒，大声读一读吧。"
-
-
-def write(path, doc):
-    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
-
-
-def say(path, words, speed=140):
-    write(path, {"text": words, "voice": "cmn", "speed": speed})
-
-
-def ref(address, kind):
-    return {"address": address, "type": kind}
+READING_SPEED = 140  # the texts a child reads after the narration
 
 
 # Per class: the steps as (type, text, picture or None for the chapter's own "X_4_pic", the
@@ -116,12 +106,12 @@ for cid, steps in CLASSES.items():
         voice = p + "voice"
         if reading:
             voice = f"{p}s{i}_voice"
-            say(folder / f"{voice}.say.json", reading)
+            say(folder / f"{voice}.say.json", reading, READING_SPEED)
             voices.append(voice)
         step = {"Index": i, "Pic": p + pic if pic else p + "pic", "Type": kind, "Content": text,
                 "Video": "", "Voice": voice, "CommonVoiceTip": tip if tips else ""}
         if video:
-            say(folder / f"{p}video_voice.say.json", video)
+            say(folder / f"{p}video_voice.say.json", video, READING_SPEED)
             write(folder / f"{p}video.video.json",
                   {"picture": p + pic, "narration": p + "video_voice", "codec": "h264"})
             voices.append(p + "video_voice")

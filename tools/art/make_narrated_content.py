@@ -13,21 +13,14 @@ the explanation without it. Each step shows the chapter's picture "X_pic".
 
     python3 tools/art/make_narrated_content.py content/course
 """
-import json
 import re
 import sys
 from pathlib import Path
 
+from content_files import ref, say, write
+
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
 RED, END = "<#ed1c24>", "</color>"
-
-
-def write(path, doc):
-    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
-
-
-def say(path, words, speed=150):
-    write(path, {"text": words, "voice": "cmn", "speed": speed})
 
 
 def red(s):
@@ -112,10 +105,6 @@ CHAPTERS = {
 SOUNDS = {"3003": "词语时间到了，认一认，学一学。", "3006": "诗歌解说开始了，听一听，懂一懂。",
           "3007": "古韵悠悠，听一听，读一读。", "3008": "看图听讲开始了，看一看，听一听。",
           "3010": "看图回答开始了，看一看，想一想。"}
-
-
-def ref(address, kind):
-    return {"address": address, "type": kind}
 
 
 def chapter(address, kind, steps):

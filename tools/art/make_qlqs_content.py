@@ -7,21 +7,19 @@ row of voice buttons); and the class's cover narration. The second page is long 
 
     python3 tools/art/make_qlqs_content.py content/course
 """
-import json
 import sys
 from pathlib import Path
+
+from content_files import say, write
 
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
 CLASS = ROOT / "class_1001"
 P = "1001_1_"
 
 
-def write(path, doc):
-    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
-
-
-def say(name, words, speed=140):
-    write(CLASS / f"{name}.say.json", {"text": words, "voice": "cmn", "speed": speed})
+def narration(name, words):
+    """The class's narration `name`, read slowly."""
+    say(CLASS / f"{name}.say.json", words, 140)
 
 
 PAGES = [
@@ -40,7 +38,7 @@ steps, audios, srts = [], [], []
 for i, (chtype, align, text, extra, params) in enumerate(PAGES, start=1):
     # The first page keeps the chapter's narration of old ("1001_1_voice").
     voice, srt = (f"{P}p{i}_voice" if i > 1 else P + "voice"), f"{P}p{i}_srt"
-    say(voice, text)
+    narration(voice, text)
     write(CLASS / f"{srt}.srt.json", {"narration": voice})
     audios.append(voice)
     srts.append(srt)
@@ -57,7 +55,7 @@ EXTRAS = {
     "m3_voice": "低头思故乡。",
 }
 for key, words in EXTRAS.items():
-    say(P + key, words)
+    narration(P + key, words)
     audios.append(P + key)
 
 ref = lambda address, kind: {"address": address, "type": kind}
@@ -71,4 +69,4 @@ write(CLASS / "1001_1.data.json", {"class": "ClassResContainer", "fields": {
     "Others": [],
 }})
 
-say("1001_title_voice", "静夜思。唐，李白。一首在月光下想念家乡的诗。")
+narration("1001_title_voice", "静夜思。唐，李白。一首在月光下想念家乡的诗。")

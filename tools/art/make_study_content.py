@@ -10,17 +10,11 @@ import json
 import sys
 from pathlib import Path
 
+from content_files import say, write
+
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
 CLASS = ROOT / "class_1001"
 P = "1001_3_"
-
-
-def write(path, doc):
-    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
-
-
-def say(path, words, speed=150):
-    write(path, {"text": words, "voice": "cmn", "speed": speed})
 
 
 VOICES = {

@@ -13,20 +13,10 @@ import json
 import sys
 from pathlib import Path
 
+from content_files import ref, say, write
+
 
 ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else "content/course")
-
-
-def write(path, doc):
-    path.write_text(json.dumps(doc, ensure_ascii=False, indent=2) + "\n")
-
-
-def say(path, words, speed=150):
-    write(path, {"text": words, "voice": "cmn", "speed": speed})
-
-
-def ref(address, kind):
-    return {"address": address, "type": kind}
 
 
 def picture(path, sky, items):
