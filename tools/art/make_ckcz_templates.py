@@ -9,15 +9,13 @@ the back, forward and return buttons. Sprites come from the atlas "StudyArt"
 """
 import sys
 
-from template_nodes import BTN, STUDY_ART as ART, button, fill, img, node, text, write_template
+from template_nodes import (BTN, STUDY_ART as ART, button, end_part, fill, img, node, start_part,
+                            step_buttons, text, write_template)
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
 
 PIC = ((-450, -20), (800, 600))
-start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 80), (1200, 200), [text("朗读时间", 120, "#8a4b1fff")]),
-    node("Sub", (0, -80), (1200, 100), [text("听一听，读一读，录一录", 52, "#5b3a1eff")]),
-])
+start = start_part("朗读时间", "听一听，读一读，录一录")
 content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
     node("TitleBar", (0, 430), (700, 120), [img(ART + "card", ray=False)]),
     node("TitleName", (0, 430), (660, 110), [text("", 60, "#8a4b1fff", rich=True)]),
@@ -46,17 +44,10 @@ content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
         node("Label", (0, -95), (300, 60), [text("听我的录音", 32, "#5b3a1eff")]),
     ], active=False),
 ])
-end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 330), (1200, 140), [text("读得真好！", 96, "#8a4b1fff")]),
-    node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
-                                         "animation": "star3", "loop": False}]),
-    node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff", rich=True)]),
-])
+end = end_part("读得真好！")
 ckcz = fill("CKCZ", [img(None, "#fdf6e6ff")], [
     start, content, end,
-    button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
-    button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
-    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+    *step_buttons(),
 ])
 
 write_template(OUT, "CKCZ", ckcz)

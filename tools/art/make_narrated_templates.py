@@ -16,13 +16,14 @@ import sys
 from functools import partial
 
 import template_nodes
-from template_nodes import INK, STUDY_ART as ART, fill, img, node, voice, write_template
+from template_nodes import (INK, STUDY_ART as ART, end_part, fill, img, node, start_part,
+                            step_buttons, voice, write_template)
 
 NARR = "NarrArt:"
 
 # The explanations are long, marked-up texts with room between their lines.
-text = partial(template_nodes.text, rich=True, line_spacing=1.25)
-button = partial(template_nodes.button, rich=True, line_spacing=1.25)
+STYLE = {"rich": True, "line_spacing": 1.25}
+text = partial(template_nodes.text, **STYLE)
 
 
 def explain_area(pos, size, voice_inside=False, font=44):
@@ -60,22 +61,12 @@ def picture(pos, size):
 
 
 def chapter_panel(name, title, sub, content_children, colour="#fbe7c6ff"):
-    start = fill("Start", [img(None, colour, ray=False)], [
-        node("Title", (0, 80), (1400, 200), [text(title, 120, "#8a4b1fff")]),
-        node("Sub", (0, -80), (1400, 100), [text(sub, 52)]),
-    ])
+    start = start_part(title, sub, colour, 1400, **STYLE)
     content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], content_children)
-    end = fill("End", [img(None, colour, ray=False)], [
-        node("Title", (0, 330), (1200, 140), [text("真棒！", 96, "#8a4b1fff")]),
-        node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
-                                             "animation": "star3", "loop": False}]),
-        node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52)]),
-    ])
+    end = end_part(colour=colour, **STYLE)
     return fill(name, [img(None, "#fdf6e6ff")], [
         start, content, end,
-        button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
-        button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
-        button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+        *step_buttons(**STYLE),
     ])
 
 

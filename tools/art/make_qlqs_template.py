@@ -12,20 +12,19 @@ import sys
 from functools import partial
 
 import template_nodes
-from template_nodes import BTN, STUDY_ART as ART, fill, img, node, voice, write_template
+from template_nodes import (BTN, STUDY_ART as ART, end_part, fill, img, node, start_part,
+                            step_buttons, voice, write_template)
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
 
 # Every text of the page may carry markup.
-text = partial(template_nodes.text, rich=True)
-button = partial(template_nodes.button, rich=True)
+STYLE = {"rich": True}
+text = partial(template_nodes.text, **STYLE)
+button = partial(template_nodes.button, **STYLE)
 
 TEXT_POS, TEXT_SIZE = (420, -40), (900, 560)
 
-start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 80), (1200, 200), [text("诗文诵读", 120, "#8a4b1fff")]),
-    node("Sub", (0, -80), (1200, 100), [text("听一听，读一读", 52, "#5b3a1eff")]),
-])
+start = start_part("诗文诵读", "听一听，读一读", **STYLE)
 cover = fill("Cover", [img(None, "#fbe7c6ff", ray=False)], [
     node("Icon", (-420, 0), (560, 560), [img(None, "#ffffffff", ray=False)]),
     node("Title", (360, 120), (900, 140), [text("《》", 88, "#8a4b1fff")]),
@@ -75,18 +74,11 @@ content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
             voice(str(k), (-240 + k * 240, 0)) for k in range(3)], active=False),
     ]),
 ])
-end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 330), (1200, 140), [text("真棒！", 96, "#8a4b1fff")]),
-    node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
-                                         "animation": "star3", "loop": False}]),
-    node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff")]),
-])
+end = end_part(**STYLE)
 qlqc = fill("QLQC", [img(None, "#fdf6e6ff")], [
     start, cover, content, end,
     node("HandPoint", (420, -40), (10, 10)),
-    button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
-    button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
-    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+    *step_buttons(**STYLE),
 ])
 
 write_template(OUT, "QLQC", qlqc)

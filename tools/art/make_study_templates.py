@@ -9,7 +9,8 @@ from the atlases "ChapterIcons" (tools/art/make_chapter_icons.py) and "StudyArt"
 """
 import sys
 
-from template_nodes import BTN, STUDY_ART as ART, button, fill, img, node, text, voice, write_template
+from template_nodes import (BTN, STUDY_ART as ART, button, end_part, fill, img, node,
+                            return_button, start_part, step_buttons, text, voice, write_template)
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "content/course/ui"
 ICON = "ChapterIcons:"
@@ -42,7 +43,7 @@ study = fill("ClassStudy", [img(None, "#f6ecd6ff")], [
     ]),
     layout("Layout1", 4),
     layout("Layout2", 5),
-    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+    return_button(),
 ])
 
 
@@ -70,10 +71,7 @@ def picture_answer(name, pos):
     ])
 
 
-start = fill("Start", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 80), (1200, 200), [text("问答时间", 120, "#8a4b1fff")]),
-    node("Sub", (0, -80), (1200, 100), [text("听一听，选一选", 52, "#5b3a1eff")]),
-])
+start = start_part("问答时间", "听一听，选一选")
 content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
     node("Pic", (-450, 40), (760, 560), [img(None, "#ffffffff", ray=False)]),
     node("Question", (0, 400), (1500, 140), [img(ART + "card", ray=False, sliced=True)], [
@@ -99,12 +97,7 @@ content = fill("Content", [img(None, "#fdf6e6ff", ray=False)], [
     ], active=False),
     node("D_Point", (-450, 40), (760, 560), [], [], active=False),
 ])
-end = fill("End", [img(None, "#fbe7c6ff", ray=False)], [
-    node("Title", (0, 330), (1200, 140), [text("真棒！", 96, "#8a4b1fff")]),
-    node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
-                                         "animation": "star3", "loop": False}]),
-    node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, "#5b3a1eff", rich=True)]),
-])
+end = end_part()
 ex = fill("ExAnswer", [img(None, "#00000099")], [
     node("Card", (0, 0), (1300, 860), [img(ART + "card", ray=False, sliced=True)]),
     node("Title", (0, 360), (1000, 90), [text("听听讲解", 56, "#8a4b1fff")]),
@@ -114,9 +107,7 @@ ex = fill("ExAnswer", [img(None, "#00000099")], [
 ], active=False)
 zsyx = fill("ZSYX", [img(None, "#fdf6e6ff")], [
     start, content, end, ex,
-    button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5)),
-    button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5)),
-    button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1)),
+    *step_buttons(),
 ])
 
 for name, doc in (("ClassStudy", study), ("ZSYX", zsyx)):

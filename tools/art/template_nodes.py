@@ -84,6 +84,47 @@ def voice(name="VoicePos", pos=(0, 0), active=True):
     ], active=active)
 
 
+# ---- the parts every chapter panel has
+
+PAPER = "#fbe7c6ff"
+
+
+def start_part(title, sub, colour=PAPER, width=1200, **text_style):
+    """The chapter's opening part "Start": its big title and the line under it."""
+    return fill("Start", [img(None, colour, ray=False)], [
+        node("Title", (0, 80), (width, 200), [text(title, 120, CAPTION, **text_style)]),
+        node("Sub", (0, -80), (width, 100), [text(sub, 52, INK, **text_style)]),
+    ])
+
+
+def end_part(title="真棒！", colour=PAPER, **text_style):
+    """The chapter's closing part "End": its title, the stars "Stars" and the countdown "Text"."""
+    countdown = dict(text_style, rich=True)
+    return fill("End", [img(None, colour, ray=False)], [
+        node("Title", (0, 330), (1200, 140), [text(title, 96, CAPTION, **text_style)]),
+        node("Stars", (0, 40), (700, 320), [{"type": "SkeletonGraphic", "skeleton": "end_stars",
+                                             "animation": "star3", "loop": False}]),
+        node("Text", (0, -260), (900, 90), [text("3秒后进入下一节", 52, INK, **countdown)]),
+    ])
+
+
+def return_button(**text_style):
+    """"Return" in the top left corner: back to the chapter list or the hall."""
+    return button("Return", (90, -80), (120, 120), "round", "返回", amin=(0, 1), amax=(0, 1),
+                  **text_style)
+
+
+def step_buttons(**text_style):
+    """"Back" and "Forward" at the middle of the left and right edges, then "Return"."""
+    return [
+        button("Back", (100, 0), (120, 120), "arrow_left", "", amin=(0, 0.5), amax=(0, 0.5),
+               **text_style),
+        button("Forward", (-100, 0), (120, 120), "arrow_right", "", amin=(1, 0.5), amax=(1, 0.5),
+               **text_style),
+        return_button(**text_style),
+    ]
+
+
 def write_template(out, name, doc):
     """Writes `doc` as "<out>/<name>.template.json"."""
     with open(f"{out}/{name}.template.json", "w") as f:
