@@ -1,6 +1,5 @@
 #include "tools/content/narration.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,36 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/content/run_quietly.h"
+
 namespace fs = std::filesystem;
 
 namespace Tool {
-namespace {
-
-// Runs `args` (args[0] looked up on PATH) with standard output and error discarded; the exit
-// status, or -1 when it could not run.
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        std::FILE* null = std::fopen("/dev/null", "w");
-        if (null) {
-            ::dup2(::fileno(null), 1);
-            ::dup2(::fileno(null), 2);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
 
 std::optional<NarrationRequest> parse_narration(const nlohmann::json& doc, std::string* error) {
     NarrationRequest r;
@@ -86,8 +60,9 @@ std::optional<std::vector<std::uint8_t>> speak(const NarrationRequest& request,
         std::ofstream out(text_file, std::ios::binary);
         out << request.text;
     }
-    const int status = run({program, "-v", request.voice, "-s", std::to_string(request.speed), "-w",
-                            wav_file.string(), "-f", text_file.string()});
+    const int status =
+        run_quietly({program, "-v", request.voice, "-s", std::to_string(request.speed), "-w",
+                     wav_file.string(), "-f", text_file.string()});
     std::optional<std::vector<std::uint8_t>> result;
     std::ifstream in(wav_file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

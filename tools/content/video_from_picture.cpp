@@ -1,6 +1,5 @@
 #include "tools/content/video_from_picture.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,32 +9,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/content/run_quietly.h"
+
 namespace fs = std::filesystem;
 
 namespace Tool {
 namespace {
-
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        std::FILE* null = std::fopen("/dev/null", "w");
-        if (null) {
-            ::dup2(::fileno(null), 1);
-            ::dup2(::fileno(null), 2);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -137,7 +116,7 @@ std::optional<std::vector<std::uint8_t>> make_video(const VideoRequest& request,
                                      "-b:a", "64k", "-movflags", "+faststart"});
         }
         args.push_back(out.string());
-        const int rc = run(args);
+        const int rc = run_quietly(args);
         std::ifstream in(out, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
