@@ -4,10 +4,10 @@
 // memory of the process with the scene built and drawn is reported as a counter.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/support/resident_memory.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/render/display.h"
@@ -20,19 +20,7 @@
 namespace pelumo {
 namespace {
 
-double resident_megabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
+using bench::resident_megabytes;
 
 struct SampleScene {
     FrameLoop loop{0.02};

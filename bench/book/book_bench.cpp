@@ -11,9 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "bench/support/read_file.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/render/display.h"
@@ -33,12 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bench::ReadFile;
 
 struct Reading {
     FrameLoop loop{0.02};

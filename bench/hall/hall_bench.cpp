@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "bench/support/read_file.h"
+#include "bench/support/resident_memory.h"
 #include "engine/assets/asset_system.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
@@ -35,26 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pelumo;
 
-double ResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bench::ReadFile;
+using bench::resident_megabytes;
 
 struct OpenHall {
     FrameLoop loop{0.02};
@@ -77,7 +59,7 @@ struct OpenHall {
         const fs::path out = PELUMO_BINARY_DIR;
         if (!fs::exists(out / "content/catalog.json"))
             return;
-        rssBefore = ResidentMegabytes();
+        rssBefore = resident_megabytes();
         AssetSystemConfig b;
         b.builtin_dir = out / "builtin-content";
         b.cache_dir = fs::temp_directory_path() / "pelumo-hall-bench-b";
@@ -121,7 +103,7 @@ struct OpenHall {
         hall.ShowMessage = [](const std::string&) {};
         hall.OnHallLoaded(panel.get());
         for (int i = 0; i < 100; ++i) loop.run_frame();
-        rssHall = ResidentMegabytes();
+        rssHall = resident_megabytes();
         ok = true;
     }
     // The headless display, opened for the drawn frames only (it draws from the loop's Draw
@@ -154,7 +136,7 @@ void BM_HallListFrameLogic(benchmark::State& state) {
     // Proof of motion: where the duck is and how far the simulated clock ran.
     state.counters["duck_x"] = h.panel->duck->transform()->rect().anchored_position().x;
     state.counters["sim_s"] = Time::time();
-    state.counters["rss_MB"] = ResidentMegabytes();
+    state.counters["rss_MB"] = resident_megabytes();
 }
 BENCHMARK(BM_HallListFrameLogic)
     ->Unit(benchmark::kMillisecond)
@@ -174,8 +156,8 @@ void BM_HallListFrameDrawn(benchmark::State& state) {
         screen.renderer().finish();
     }
     state.counters["draw_calls"] = static_cast<double>(screen.renderer().stats().draw_calls);
-    state.counters["rss_MB"] = ResidentMegabytes();
-    state.counters["rss_with_display_MB"] = ResidentMegabytes() - h.rssBefore;
+    state.counters["rss_MB"] = resident_megabytes();
+    state.counters["rss_with_display_MB"] = resident_megabytes() - h.rssBefore;
     state.SetLabel(screen.renderer().driver_name());
 }
 BENCHMARK(BM_HallListFrameDrawn)

@@ -13,13 +13,14 @@ its resident set at the end of the window. Each app figure is also given as a ra
 reference measured in the same run. Use a release build.
 """
 import os
-import re
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_server import reference_server  # noqa: E402
 
 PHONE = "13800000001"
 HALL = "UI/DefaultCanvas/ReadHall"
@@ -125,33 +126,16 @@ def app(build: str, tmp: str, port: int, screen: str, seconds: float, sign_in: b
     return result
 
 
-def start_server(build: str, tmp: str):
-    server = subprocess.Popen(
-        [os.path.join(build, "bin", "pelumo-server"), "--listen", "127.0.0.1:0", "--db",
-         os.path.join(tmp, "server.db"), "--content", os.path.join(build, "content"), "--web",
-         "server/web", "--dev-codes"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-        text=True)
-    first = server.stdout.readline()
-    m = re.match(r"listening on 127\.0\.0\.1:(\d+)", first)
-    if not m:
-        sys.exit("the reference server did not start: " + first)
-    return server, int(m.group(1))
-
-
 def main() -> None:
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     build = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
     with tempfile.TemporaryDirectory(prefix="pelumo-idle-") as tmp:
-        server, port = start_server(build, tmp)
-        try:
+        with reference_server(build, tmp, "server.db") as port:
             ref_cpu, ref_rss = reference(build, seconds)
             still_cpu, still_rss = app(build, tmp, port, "the consent dialog", seconds, False)
             hall_cpu, hall_rss = app(build, tmp, port, "the reading hall", seconds, True)
-        finally:
-            server.terminate()
-            server.wait()
     print(f"idle, {seconds:g} s each, CPU as a share of one core, resident memory:")
     print(f"  minimal SDL program at 60 fps: {ref_cpu * 100:5.1f} %  {ref_rss:6.1f} MB")
     for name, cpu, rss in (("app, still consent dialog", still_cpu, still_rss),

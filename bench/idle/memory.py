@@ -22,7 +22,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import idle  # noqa: E402
+from reference_server import reference_server  # noqa: E402
 
 LIBDIR = "/lib/x86_64-linux-gnu"
 WEB_ROOTS = ["libwebkit2gtk-4.1.so.0", "libjavascriptcoregtk-4.1.so.0", "libgtk-3.so.0",
@@ -160,15 +162,11 @@ def main():
     ffmpeg_only = ffmpeg - rest - web
     app_rounds, ref_rounds = [], []
     with tempfile.TemporaryDirectory(prefix="pelumo-memory-") as tmp:
-        server, port = idle.start_server(build, tmp)
-        try:
+        with reference_server(build, tmp, "server.db") as port:
             for i in range(rounds):
                 ref_rounds.append(reference_round(build, web_only, ffmpeg_only))
                 app_rounds.append(app_round(build, tmp, port, web_only, ffmpeg_only,
                                             f"1380000{i + 1:04d}"))
-        finally:
-            server.terminate()
-            server.wait()
     med = lambda rs, k: statistics.median(r[k] for r in rs)
     print(f"resident memory, MB (median of {rounds}), the app idle in the reading hall "
           f"beside the minimal SDL program:")

@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/support/resident_memory.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/render/display.h"
@@ -30,19 +30,7 @@
 namespace pelumo {
 namespace {
 
-double resident_megabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
+using bench::resident_megabytes;
 
 double cpu_seconds() {
     rusage u{};

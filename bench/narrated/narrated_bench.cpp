@@ -9,155 +9,30 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/asset_system.h"
-#include "engine/audio/sound_pool.h"
-#include "engine/core/frame_loop.h"
-#include "engine/core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/render/display.h"
-#include "engine/runtime/services.h"
-#include "engine/scene/scene.h"
-#include "engine/skeleton/skeleton_graphic.h"
-#include "engine/skeleton/skeleton_library.h"
-#include "engine/tween/tween_manager.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/controls.h"
-#include "logic/assets/dynamic_source_manager.h"
-#include "logic/assets/loader_manager.h"
-#include "logic/core/controller_manager.h"
-#include "logic/core/logic_context.h"
-#include "logic/core/time_manager.h"
+#include "bench/support/study_rig.h"
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
-#include "logic/startup/class_table.h"
 #include "logic/study/chapter_controller.h"
 #include "logic/study/chapters/narrated/narrated_panel.h"
 #include "logic/study/class_launch.h"
 #include "logic/study/class_study_panel.h"
-#include "logic/ui/transition_overlay.h"
-#include "logic/ui/ui_panel_manager.h"
-#include "logic/ui/ui_view_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pelumo;
 using Hotfix::Manager::ChapterController;
-using Hotfix::Manager::ClassLaunch;
-using Hotfix::Manager::ControllerManager;
 using Hotfix::UI::NarratedPanel;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bench::ReadFile;
 
-class InstantCurtain : public Hotfix::UI::UIPanel, public Hotfix::UI::ITransitionOverlay {
-public:
-    InstantCurtain() : UIPanel("TransitionPanel") {}
-    void StartClose(HotCallback<> end) override {
-        Show();
-        if (end)
-            end();
-    }
-    void StartOpen(HotCallback<> end) override {
-        Hide();
-        if (end)
-            end();
-    }
-};
-
-struct Narrated {
-    FrameLoop loop{0.02};
-    Scene scene{&loop};
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<SoundPool> pool;
-    std::unique_ptr<AssetSystem> builtin;
-    std::unique_ptr<AssetSystem> course;
-    std::unique_ptr<TweenManager> tweens;
-    std::unique_ptr<Display> display;
-    ClassLaunch* launch = nullptr;
-    bool ok = false;
-    // Last, so the logic goes before the engine parts above.
-    Hotfix::LogicContext context;
-
-    Narrated() {
-        Log::set_stderr(std::getenv("NARR_BENCH_LOG") != nullptr);
-        register_controls();
-        register_skeleton_components();
-        const fs::path out = PELUMO_BINARY_DIR;
-        if (!fs::exists(out / "content/catalog.json"))
-            return;
-        const fs::path temp = fs::temp_directory_path() / "pelumo-narrated-bench";
-        fs::remove_all(temp);
-        PlatformOptions options;
-        options.folders = {(temp / "data").string(), (temp / "cache").string()};
-        options.headless = true;
-        std::string error;
-        platform = Platform::open(options, error);
-        SoundPoolOptions sound;
-        sound.headless = true;
-        pool = std::make_unique<SoundPool>(sound);
-        AssetSystemConfig b;
-        b.builtin_dir = out / "builtin-content";
-        b.cache_dir = temp / "b";
-        builtin = std::make_unique<AssetSystem>(b, loop.queue());
-        for (const char* name : {"voice_button", "end_stars"}) {
-            SkeletonLibrary::global().add(SkeletonData::parse(
-                ReadFile(fs::path(PELUMO_SOURCE_DIR) / "content/builtin/skeletons" /
-                         (std::string(name) + ".skel.json")),
-                name, builtin->sprite_resolver()));
-        }
-        AssetSystemConfig c;
-        c.builtin_dir = out / "content";
-        c.cache_dir = temp / "c";
-        course = std::make_unique<AssetSystem>(c, loop.queue());
-        SceneObject* ui = scene.create_object("UI");
-        for (const char* name : {"DefaultCanvas", "BannerCanvas", "LoadingCanvas", "PopupCanvas"}) {
-            SceneObject* layer = scene.create_object(name, ui);
-            layer->rect().set_anchors({0, 0}, {1, 1});
-            layer->rect().set_size_delta({0, 0});
-        }
-        ui->add_component<Canvas>();
-        Services s;
-        s.loop = &loop;
-        s.scene = &scene;
-        s.platform = platform.get();
-        s.assets = course.get();
-        s.sound = pool.get();
-        Services::install(s);
-        tweens = std::make_unique<TweenManager>(loop);
-        auto& panels = *Hotfix::Manager::UIPanelManager::instance();
-        Hotfix::Manager::UIViewManager::instance()->Init();
-        panels.Init();
-        for (const auto& type : Hotfix::ModuleClasses()) panels.CheckType(type);
-        loop.add_hook(FramePhase::Update, [] {
-            Hotfix::Manager::LoaderManager::instance()->Update();
-            Hotfix::Manager::UIViewManager::instance()->Update();
-            Hotfix::Manager::TimeManager::instance()->Update();
-            Hotfix::Manager::AudioManager::instance()->Update();
-        });
-        loop.add_hook(FramePhase::LateUpdate,
-                      [] { Hotfix::Manager::UIViewManager::instance()->LateUpdate(); });
-        auto curtain = std::make_shared<InstantCurtain>();
-        curtain->SetSceneObject(
-            scene.create_object("TransitionPanel", scene.find("UI/LoadingCanvas")), nullptr);
-        panels.m_UIPanelDic["TransitionPanel"] = curtain;
-        auto* data = Hotfix::Manager::DataManager::instance();
-        data->LoadClassTable(ReadFile(out / "content/ClassTable.json"));
-        launch = ControllerManager::instance()->GetController<ClassLaunch>();
-        launch->ShowMessage = [](const std::string&) {};
-        ok = true;
-    }
+struct Narrated : bench::StudyRig {
+    Narrated() : StudyRig("pelumo-narrated-bench", std::getenv("NARR_BENCH_LOG") != nullptr) {}
 
     ChapterController* Running() const { return launch->runningChapter; }
     NarratedPanel* Panel() const {
@@ -189,16 +64,11 @@ struct Narrated {
             records.push_back({"u", c, 2, 1, c == id ? chapters : ""});
         }
         data->UpdateAllClassRecords(records);
-        launch->StartClass(id);
-        auto until = [&](auto done) {
-            for (int i = 0; i < 100000 && !done(); ++i) loop.run_frame();
-            return done();
-        };
-        if (!until([&] { return launch->studyPanel && launch->studyPanel->isVisible(); }))
+        if (!ShowChapterList(id))
             return false;
         for (int i = 0; i < 50; ++i) loop.run_frame();  // the list settles
         launch->OnPlayerClickChapter(chapter);
-        if (!until([&] { return Panel() && Panel()->ContentPart->active_in_hierarchy(); }))
+        if (!RunUntil([&] { return Panel() && Panel()->ContentPart->active_in_hierarchy(); }))
             return false;
         Panel()->OnClickForward();
         return Running()->curChapterIndex == 1;
@@ -234,6 +104,12 @@ const Kind* KindOf(int classID) {
     return nullptr;
 }
 
+// One run per kind, by its class, in the order of kKinds.
+void EveryKind(benchmark::internal::Benchmark* b) {
+    for (const Kind& k : kKinds) b->Arg(k.classID);
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
 void BM_NarratedFrameLogic(benchmark::State& state) {
     Narrated& s = Get();
     const Kind* k = KindOf(static_cast<int>(state.range(0)));
@@ -245,16 +121,7 @@ void BM_NarratedFrameLogic(benchmark::State& state) {
     state.SetLabel(k->name);
     state.counters["scrolls"] = s.Panel()->ExplainScrolls() ? 1 : 0;
 }
-BENCHMARK(BM_NarratedFrameLogic)
-    ->Arg(1005)
-    ->Arg(1004)
-    ->Arg(1006)
-    ->Arg(1003)
-    ->Arg(1002)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_NarratedFrameLogic)->Apply(EveryKind);
 
 void BM_NarratedFrameDrawn(benchmark::State& state) {
     Narrated& s = Get();
@@ -263,11 +130,7 @@ void BM_NarratedFrameDrawn(benchmark::State& state) {
         state.SkipWithError("the content is not built or the chapter did not open");
         return;
     }
-    if (!s.display) {
-        s.display = Display::open(WindowOptions{.headless = true}, s.loop, nullptr);
-        s.display->draw_now();
-        s.display->renderer().finish();
-    }
+    s.Screen();
     for (auto _ : state) {
         s.Frame();  // draws through the loop's Draw phase
         s.display->renderer().finish();
@@ -275,15 +138,6 @@ void BM_NarratedFrameDrawn(benchmark::State& state) {
     state.SetLabel(std::string(k->name) + " " + s.display->renderer().driver_name());
     state.counters["draw_calls"] = static_cast<double>(s.display->renderer().stats().draw_calls);
 }
-BENCHMARK(BM_NarratedFrameDrawn)
-    ->Arg(1005)
-    ->Arg(1004)
-    ->Arg(1006)
-    ->Arg(1003)
-    ->Arg(1002)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_NarratedFrameDrawn)->Apply(EveryKind);
 
 }  // namespace

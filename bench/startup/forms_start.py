@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_server import reference_server  # noqa: E402
+
 START = "UI/DefaultCanvas/LocalLaunch"
 SIGNIN = "UI/DefaultCanvas/FastLogin/InputPhoneDialog/ButtonNext"
 
@@ -69,21 +72,12 @@ def main():
         key = f.read().strip()
     results = {"linked": ([], []), "module": ([], [])}
     with tempfile.TemporaryDirectory(prefix="pelumo-forms-server-") as tmp:
-        server = subprocess.Popen(
-            [os.path.join(build, "bin", "pelumo-server"), "--listen", "127.0.0.1:0", "--db",
-             os.path.join(tmp, "server.sqlite"), "--content", os.path.join(build, "content"),
-             "--web", "server/web", "--dev-codes"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            port = int(server.stdout.readline().rsplit(":", 1)[1])
+        with reference_server(build, tmp) as port:
             for _ in range(runs):
                 for form in ("linked", "module"):
                     first, signin = one_run(build, port, form, key)
                     results[form][0].append(first)
                     results[form][1].append(signin)
-        finally:
-            server.kill()
-            server.wait()
     for form, (first, signin) in results.items():
         print(f"{form}, {runs} runs: first frame {summary(first)}; sign-in panel {summary(signin)}")
 

@@ -17,6 +17,9 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_server import reference_server  # noqa: E402
+
 START = "UI/DefaultCanvas/LocalLaunch"
 SIGNIN = "UI/DefaultCanvas/FastLogin"
 HALL_BUTTON = "UI/DefaultCanvas/ReadHall/HallRoot/Top/classbtn1"
@@ -82,23 +85,13 @@ def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     with tempfile.TemporaryDirectory(prefix="pelumo-quit-") as tmp:
-        server = subprocess.Popen(
-            [os.path.join(build, "bin", "pelumo-server"), "--listen", "127.0.0.1:0", "--db",
-             os.path.join(tmp, "server.sqlite"), "--content", os.path.join(build, "content"),
-             "--web", "server/web", "--dev-codes"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            first = server.stdout.readline()
-            port = int(first.rsplit(":", 1)[1])
+        with reference_server(build, tmp) as port:
             sign_in(build, tmp, port)
             times, statuses = [], []
             for _ in range(runs):
                 t, rc = one_quit(build, tmp, port)
                 times.append(t)
                 statuses.append(rc)
-        finally:
-            server.kill()
-            server.wait()
     print(f"quit to exit from the hall, {runs} runs: min {min(times):.1f} ms, "
           f"median {statistics.median(times):.1f} ms, max {max(times):.1f} ms; "
           f"exit statuses {sorted(set(statuses))}")

@@ -9,156 +9,30 @@
 // built content (build/<preset>/content and builtin-content).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
-#include "engine/assets/asset_system.h"
-#include "engine/audio/sound_pool.h"
-#include "engine/core/frame_loop.h"
-#include "engine/core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/render/display.h"
-#include "engine/runtime/services.h"
-#include "engine/scene/scene.h"
-#include "engine/skeleton/skeleton_graphic.h"
-#include "engine/skeleton/skeleton_library.h"
-#include "engine/tween/tween_manager.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/controls.h"
-#include "logic/assets/dynamic_source_manager.h"
-#include "logic/assets/loader_manager.h"
+#include "bench/support/study_rig.h"
 #include "logic/core/controller_manager.h"
-#include "logic/core/logic_context.h"
-#include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
-#include "logic/startup/class_table.h"
 #include "logic/study/chapters/qlqs/qlqs_controller.h"
 #include "logic/study/chapters/zsyx/zsyx_controller.h"
 #include "logic/study/class_launch.h"
-#include "logic/ui/transition_overlay.h"
-#include "logic/ui/ui_panel_manager.h"
-#include "logic/ui/ui_view_manager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace pelumo;
-using Hotfix::Manager::ClassLaunch;
 using Hotfix::Manager::ControllerManager;
 using Hotfix::Manager::QlqsController;
 using Hotfix::Manager::ZsyxController;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class InstantCurtain : public Hotfix::UI::UIPanel, public Hotfix::UI::ITransitionOverlay {
-public:
-    InstantCurtain() : UIPanel("TransitionPanel") {}
-    void StartClose(HotCallback<> end) override {
-        Show();
-        if (end)
-            end();
-    }
-    void StartOpen(HotCallback<> end) override {
-        Hide();
-        if (end)
-            end();
-    }
-};
-
-struct Study {
-    FrameLoop loop{0.02};
-    Scene scene{&loop};
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<SoundPool> pool;
-    std::unique_ptr<AssetSystem> builtin;
-    std::unique_ptr<AssetSystem> course;
-    std::unique_ptr<TweenManager> tweens;
-    std::unique_ptr<Display> display;
-    ClassLaunch* launch = nullptr;
+struct Study : bench::StudyRig {
     ZsyxController* zsyx = nullptr;
     QlqsController* qlqs = nullptr;
-    bool ok = false;
-    // Last, so the logic goes before the engine parts above.
-    Hotfix::LogicContext context;
 
-    Study() {
-        Log::set_stderr(false);
-        register_controls();
-        register_skeleton_components();
-        const fs::path out = PELUMO_BINARY_DIR;
-        if (!fs::exists(out / "content/catalog.json"))
+    Study() : StudyRig("pelumo-study-bench") {
+        if (!ok)
             return;
-        const fs::path temp = fs::temp_directory_path() / "pelumo-study-bench";
-        fs::remove_all(temp);
-        PlatformOptions options;
-        options.folders = {(temp / "data").string(), (temp / "cache").string()};
-        options.headless = true;
-        std::string error;
-        platform = Platform::open(options, error);
-        SoundPoolOptions sound;
-        sound.headless = true;
-        pool = std::make_unique<SoundPool>(sound);
-        AssetSystemConfig b;
-        b.builtin_dir = out / "builtin-content";
-        b.cache_dir = temp / "b";
-        builtin = std::make_unique<AssetSystem>(b, loop.queue());
-        for (const char* name : {"voice_button", "end_stars"}) {
-            SkeletonLibrary::global().add(SkeletonData::parse(
-                ReadFile(fs::path(PELUMO_SOURCE_DIR) / "content/builtin/skeletons" /
-                         (std::string(name) + ".skel.json")),
-                name, builtin->sprite_resolver()));
-        }
-        AssetSystemConfig c;
-        c.builtin_dir = out / "content";
-        c.cache_dir = temp / "c";
-        course = std::make_unique<AssetSystem>(c, loop.queue());
-        SceneObject* ui = scene.create_object("UI");
-        for (const char* name : {"DefaultCanvas", "BannerCanvas", "LoadingCanvas", "PopupCanvas"}) {
-            SceneObject* layer = scene.create_object(name, ui);
-            layer->rect().set_anchors({0, 0}, {1, 1});
-            layer->rect().set_size_delta({0, 0});
-        }
-        ui->add_component<Canvas>();
-        Services s;
-        s.loop = &loop;
-        s.scene = &scene;
-        s.platform = platform.get();
-        s.assets = course.get();
-        s.sound = pool.get();
-        Services::install(s);
-        tweens = std::make_unique<TweenManager>(loop);
-        auto& panels = *Hotfix::Manager::UIPanelManager::instance();
-        Hotfix::Manager::UIViewManager::instance()->Init();
-        panels.Init();
-        for (const auto& type : Hotfix::ModuleClasses()) panels.CheckType(type);
-        loop.add_hook(FramePhase::Update, [] {
-            Hotfix::Manager::LoaderManager::instance()->Update();
-            Hotfix::Manager::UIViewManager::instance()->Update();
-            Hotfix::Manager::TimeManager::instance()->Update();
-            Hotfix::Manager::AudioManager::instance()->Update();
-        });
-        loop.add_hook(FramePhase::LateUpdate,
-                      [] { Hotfix::Manager::UIViewManager::instance()->LateUpdate(); });
-        auto curtain = std::make_shared<InstantCurtain>();
-        curtain->SetSceneObject(
-            scene.create_object("TransitionPanel", scene.find("UI/LoadingCanvas")), nullptr);
-        panels.m_UIPanelDic["TransitionPanel"] = curtain;
-        auto* data = Hotfix::Manager::DataManager::instance();
-        data->LoadClassTable(ReadFile(out / "content/ClassTable.json"));
-        launch = ControllerManager::instance()->GetController<ClassLaunch>();
         zsyx = ControllerManager::instance()->GetController<ZsyxController>();
         qlqs = ControllerManager::instance()->GetController<QlqsController>();
-        launch->ShowMessage = [](const std::string&) {};
-        ok = true;
     }
 
     bool StartShown() const {
@@ -191,7 +65,7 @@ struct Study {
                                       R"({"ChType":7,"StarNum":0,"Status":0,"StepIndex":0},)"
                                       R"({"ChType":5,"StarNum":0,"Status":0,"StepIndex":0}])"}});
         launch->StartClass(1001);
-        for (int i = 0; i < 100000 && !launch->studyPanel; ++i) loop.run_frame();
+        RunUntil([&] { return launch->studyPanel != nullptr; });
         launch->OnPlayerClickChapter(1);
         for (int i = 0; i < 100000; ++i) {
             auto* panel = zsyx->GetMainPanel<Hotfix::UI::ZsyxPanel>();
@@ -257,11 +131,7 @@ void BM_QuestionFrameDrawn(benchmark::State& state) {
         state.SkipWithError("the content is not built or the question did not open");
         return;
     }
-    if (!s.display) {
-        s.display = Display::open(WindowOptions{.headless = true}, s.loop, nullptr);
-        s.display->draw_now();
-        s.display->renderer().finish();
-    }
+    s.Screen();
     for (auto _ : state) {
         s.QuestionFrame();  // draws through the loop's Draw phase
         s.display->renderer().finish();

@@ -8,165 +8,34 @@
 // a video. Needs the built content (build/<preset>/content and builtin-content).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
+#include <any>
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "engine/assets/asset_system.h"
-#include "engine/audio/sound_pool.h"
-#include "engine/core/frame_loop.h"
-#include "engine/core/log.h"
-#include "engine/platform/platform.h"
-#include "engine/render/display.h"
-#include "engine/runtime/services.h"
-#include "engine/scene/scene.h"
-#include "engine/skeleton/skeleton_graphic.h"
-#include "engine/skeleton/skeleton_library.h"
-#include "engine/tween/tween_manager.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/controls.h"
+#include "bench/support/study_rig.h"
 #include "engine/video/video_player.h"
-#include "logic/assets/loader_manager.h"
 #include "logic/core/controller_manager.h"
-#include "logic/core/logic_context.h"
-#include "logic/core/time_manager.h"
 #include "logic/data/data_manager.h"
 #include "logic/media/audio_manager.h"
-#include "logic/startup/class_table.h"
 #include "logic/study/chapters/cyjxplus/cyjx_plus_controller.h"
 #include "logic/study/chapters/rshz/rshz_controller.h"
 #include "logic/study/class_launch.h"
 #include "logic/study/class_study_panel.h"
-#include "logic/ui/transition_overlay.h"
-#include "logic/ui/ui_panel_manager.h"
-#include "logic/ui/ui_view_manager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace pelumo;
-using Hotfix::Manager::ClassLaunch;
 using Hotfix::Manager::ControllerManager;
 using Hotfix::Manager::CyjxPlusController;
 using Hotfix::Manager::RSHZController;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class InstantCurtain : public Hotfix::UI::UIPanel, public Hotfix::UI::ITransitionOverlay {
-public:
-    InstantCurtain() : UIPanel("TransitionPanel") {}
-    void StartClose(HotCallback<> end) override {
-        Show();
-        if (end)
-            end();
-    }
-    void StartOpen(HotCallback<> end) override {
-        Hide();
-        if (end)
-            end();
-    }
-};
-
-struct Videos {
-    FrameLoop loop{0.02};
-    Scene scene{&loop};
-    fs::path temp = fs::temp_directory_path() / "pelumo-video-bench";
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<SoundPool> pool;
-    std::unique_ptr<AssetSystem> builtin;
-    std::unique_ptr<AssetSystem> course;
-    std::unique_ptr<TweenManager> tweens;
-    std::unique_ptr<Display> display;
-    ClassLaunch* launch = nullptr;
-    bool ok = false;
-    // Last, so the logic goes before the engine parts above.
-    Hotfix::LogicContext context;
-
-    Videos() {
-        Log::set_stderr(false);
-        register_controls();
-        register_skeleton_components();
-        const fs::path out = PELUMO_BINARY_DIR;
-        if (!fs::exists(out / "content/catalog.json"))
-            return;
-        fs::remove_all(temp);
-        PlatformOptions options;
-        options.folders = {(temp / "data").string(), (temp / "cache").string()};
-        options.headless = true;
-        std::string error;
-        platform = Platform::open(options, error);
-        SoundPoolOptions sound;
-        sound.headless = true;
-        pool = std::make_unique<SoundPool>(sound);
-        AssetSystemConfig b;
-        b.builtin_dir = out / "builtin-content";
-        b.cache_dir = temp / "b";
-        builtin = std::make_unique<AssetSystem>(b, loop.queue());
-        for (const char* name : {"voice_button", "end_stars"}) {
-            SkeletonLibrary::global().add(SkeletonData::parse(
-                ReadFile(fs::path(PELUMO_SOURCE_DIR) / "content/builtin/skeletons" /
-                         (std::string(name) + ".skel.json")),
-                name, builtin->sprite_resolver()));
-        }
-        AssetSystemConfig c;
-        c.builtin_dir = out / "content";
-        c.cache_dir = temp / "c";
-        course = std::make_unique<AssetSystem>(c, loop.queue());
-        SceneObject* ui = scene.create_object("UI");
-        for (const char* name : {"DefaultCanvas", "BannerCanvas", "LoadingCanvas", "PopupCanvas"}) {
-            SceneObject* layer = scene.create_object(name, ui);
-            layer->rect().set_anchors({0, 0}, {1, 1});
-            layer->rect().set_size_delta({0, 0});
-        }
-        ui->add_component<Canvas>();
-        Services s;
-        s.loop = &loop;
-        s.scene = &scene;
-        s.platform = platform.get();
-        s.assets = course.get();
-        s.sound = pool.get();
-        Services::install(s);
-        tweens = std::make_unique<TweenManager>(loop);
-        auto& panels = *Hotfix::Manager::UIPanelManager::instance();
-        Hotfix::Manager::UIViewManager::instance()->Init();
-        panels.Init();
-        for (const auto& type : Hotfix::ModuleClasses()) panels.CheckType(type);
-        loop.add_hook(FramePhase::Update, [] {
-            Hotfix::Manager::LoaderManager::instance()->Update();
-            Hotfix::Manager::UIViewManager::instance()->Update();
-            Hotfix::Manager::TimeManager::instance()->Update();
-            Hotfix::Manager::AudioManager::instance()->Update();
-        });
-        loop.add_hook(FramePhase::LateUpdate,
-                      [] { Hotfix::Manager::UIViewManager::instance()->LateUpdate(); });
-        auto curtain = std::make_shared<InstantCurtain>();
-        curtain->SetSceneObject(
-            scene.create_object("TransitionPanel", scene.find("UI/LoadingCanvas")), nullptr);
-        panels.m_UIPanelDic["TransitionPanel"] = curtain;
-        Hotfix::Manager::DataManager::instance()->LoadClassTable(
-            ReadFile(out / "content/ClassTable.json"));
-        launch = ControllerManager::instance()->GetController<ClassLaunch>();
-        launch->ShowMessage = [](const std::string&) {};
-        ok = true;
-    }
-    ~Videos() {
-        std::error_code ec;
-        fs::remove_all(temp, ec);
-    }
+struct Videos : bench::StudyRig {
+    Videos() : StudyRig("pelumo-video-bench") {}
 
     std::shared_ptr<VideoPlayer> Player() {
         return Hotfix::Manager::AudioManager::instance()->GetMediaPlayer();
-    }
-    bool RunUntil(const std::function<bool()>& done, int limit = 100000) {
-        for (int i = 0; i < limit && !done(); ++i) loop.run_frame();
-        return done();
     }
     // Class `id` with four chapters done, its fifth chosen at `step`, until `shown` holds.
     bool OpenFifth(int id, int step, const std::function<bool()>& shown) {
@@ -180,8 +49,7 @@ struct Videos {
         auto* data = Hotfix::Manager::DataManager::instance();
         data->SetLocalPrefs(std::to_string(id) + "_info", "");
         data->UpdateAllClassRecords({{"u", id, 2, 0, chapters}});
-        launch->StartClass(id);
-        if (!RunUntil([&] { return launch->studyPanel && launch->studyPanel->isVisible(); }))
+        if (!ShowChapterList(id))
             return false;
         launch->OnPlayerClickChapter(4);
         return RunUntil(shown);
@@ -227,13 +95,6 @@ struct Videos {
             p->ClickVoice();
         loop.run_frame();
     }
-    void Draw() {
-        if (!display) {
-            display = Display::open(WindowOptions{.headless = true}, loop, nullptr);
-            display->draw_now();
-            display->renderer().finish();
-        }
-    }
 };
 
 Videos& Get() {
@@ -249,7 +110,7 @@ void BM_VideoFrame(benchmark::State& state) {
         return;
     }
     if (Drawn)
-        v.Draw();
+        v.Screen();
     std::uint64_t pictures = 0;
     for (auto _ : state) {
         const std::uint64_t before = v.Player()->frames_shown();
