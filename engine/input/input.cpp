@@ -15,14 +15,28 @@ void Input::back_key() {
     ++queued_back_;
 }
 
+void Input::text_typed(std::string text) {
+    if (!text.empty())
+        queued_text_.push_back({TextEdit::Kind::Type, std::move(text)});
+}
+void Input::text_erase() {
+    queued_text_.push_back({TextEdit::Kind::Erase, {}});
+}
+void Input::text_enter() {
+    queued_text_.push_back({TextEdit::Kind::Enter, {}});
+}
+
 void Input::reset() {
     queued_.clear();
+    queued_text_.clear();
     queued_back_ = 0;
     held_ = false;
 }
 
 void Input::begin_frame() {
     frame_events_.clear();
+    frame_text_.clear();
+    frame_text_.swap(queued_text_);
     pressed_this_frame_ = false;
     released_this_frame_ = false;
     back_this_frame_ = queued_back_ > 0;

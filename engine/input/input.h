@@ -1,9 +1,11 @@
-// Input: one primary pointer (touch or mouse) and the back key. The platform layer (and the
+// Input: one primary pointer (touch or mouse), the back key and typed text (characters, the
+// erase key, the enter key) for the focused text input. The platform layer (and the
 // automation runner) feed events at any time; begin_frame() applies what arrived since the last
 // frame, so state read during a frame (pressed this frame, released this frame, delta) is stable
 // for the whole frame. Positions are window pixels, origin top-left, y down.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -17,6 +19,13 @@ struct PointerInput {
     Vec2 position;
 };
 
+// One edit typed on a keyboard: characters (UTF-8), the erase key or the enter key.
+struct TextEdit {
+    enum class Kind { Type, Erase, Enter };
+    Kind kind;
+    std::string text;  // what was typed, for Type
+};
+
 class Input {
 public:
     // --- feeding
@@ -24,6 +33,9 @@ public:
     void pointer_move(Vec2 position);
     void pointer_up(Vec2 position);
     void back_key();
+    void text_typed(std::string text);
+    void text_erase();
+    void text_enter();
     // Forgets queued events and releases the pointer without events (focus lost).
     void reset();
 
@@ -32,6 +44,8 @@ public:
     void begin_frame();
     // The pointer events of this frame, in the order they came.
     const std::vector<PointerInput>& frame_events() const { return frame_events_; }
+    // The text edits of this frame, in the order they came.
+    const std::vector<TextEdit>& frame_text() const { return frame_text_; }
 
     // --- reading
     bool pointer_held() const { return held_; }
@@ -48,6 +62,8 @@ public:
 private:
     std::vector<PointerInput> queued_;
     std::vector<PointerInput> frame_events_;
+    std::vector<TextEdit> queued_text_;
+    std::vector<TextEdit> frame_text_;
     int queued_back_ = 0;
     bool held_ = false;
     bool pressed_this_frame_ = false;

@@ -40,9 +40,20 @@ bool SdlInputFeeder::feed(const SDL_Event& e, int window_w, int window_h) {
             finger_active_ = false;
             input_->pointer_up(touch_pos(e.tfinger.x, e.tfinger.y));
             return true;
+        case SDL_TEXTINPUT:
+            input_->text_typed(e.text.text);
+            return true;
         case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                input_->text_erase();
+                return true;
+            }
             if (e.key.repeat)
                 return false;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                input_->text_enter();
+                return true;
+            }
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
                 input_->back_key();
                 return true;

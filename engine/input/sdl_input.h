@@ -1,6 +1,7 @@
 // Feeds SDL's events into Input: mouse buttons and motion (left button), touch fingers (the
-// first finger down is the primary pointer), and the back key (Escape on desktop, AC Back on
-// Android). Mouse events SDL synthesises from touches are skipped, so a touch counts once.
+// first finger down is the primary pointer), the back key (Escape on desktop, AC Back on
+// Android), and typed text: SDL's text events, the backspace key (repeating while held) and the
+// enter key. Mouse events SDL synthesises from touches are skipped, so a touch counts once.
 #pragma once
 
 #include <SDL2/SDL_events.h>

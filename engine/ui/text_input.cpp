@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/frame_loop.h"
+#include "engine/input/event_system.h"
 #include "engine/scene/rect_transform.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template.h"
@@ -170,6 +171,27 @@ void TextInput::set_caret(bool on) {
 }
 
 void TextInput::update() {
+    // What the keyboard typed this frame goes to the input being edited.
+    if (focused_now() && can_interact()) {
+        if (EventSystem* events = EventSystem::current()) {
+            const std::vector<TextEdit> edits = events->input().frame_text();
+            for (const TextEdit& edit : edits) {
+                if (!focused_now())
+                    break;
+                switch (edit.kind) {
+                    case TextEdit::Kind::Type:
+                        type(edit.text);
+                        break;
+                    case TextEdit::Kind::Erase:
+                        backspace();
+                        break;
+                    case TextEdit::Kind::Enter:
+                        end_edit();
+                        break;
+                }
+            }
+        }
+    }
     bool on = false;
     if (focused_now() && can_interact()) {
         const double phase = std::floor((Time::time() - blink_start_) / kCaretBlinkSeconds);

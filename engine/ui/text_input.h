@@ -1,7 +1,8 @@
 // Text input: editable content with a placeholder shown while it is empty, a character limit,
 // a content type (any text, whole or decimal numbers, hidden password), a change event for
-// every edit and an end event when editing ends. A click focuses it; the platform's typed text
-// goes to the focused input (TextInput::focused()).
+// every edit and an end event when editing ends. A click focuses it; the keyboard's typed text,
+// erase and enter keys of each frame (Input::frame_text(), fed by the platform) go to the focused
+// input (TextInput::focused()) in its update; enter ends editing.
 // While it has focus the input draws a caret after the last character of its text object, on
 // for half a second and off for half a second (steady again after each edit); each toggle
 // marks the input changed, so an idle screen redraws only the caret's rectangle.

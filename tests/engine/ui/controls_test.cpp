@@ -1,4 +1,5 @@
 // State and events of the controls: image, text, toggle, slider, scroll bar, text input.
+#include "engine/input/sdl_input.h"
 #include "engine/ui/scroll_bar.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -166,6 +167,63 @@ TEST_F(Controls, TextInputLimitsFiltersAndTellsOfChanges) {
     in->set_character_limit(3);
     in->set_text("床前明月光");
     EXPECT_EQ(in->text(), "床前明");
+}
+
+// What a keyboard types reaches the input being edited, through SDL's events: characters (kept
+// to what the content type allows), backspace also while held, and enter, which ends editing.
+TEST_F(Controls, TheKeyboardTypesIntoTheFocusedInputOnly) {
+    auto make = [&](const std::string& name, Vec2 at) {
+        SceneObject* o = box(name, nullptr, at, {300, 60});
+        SceneObject* shown = scene.create_object("Text", o);
+        shown->add_component<Text>();
+        auto* in = o->add_component<TextInput>();
+        in->set_text_object(shown);
+        in->set_content_type(TextInput::ContentType::IntegerNumber);
+        return in;
+    };
+    TextInput* phone = make("Phone", {0, 100});
+    TextInput* code = make("Code", {0, -100});
+    std::vector<std::string> ends;
+    phone->on_end_edit.add_listener([&](const std::string& s) { ends.push_back(s); });
+
+    SdlInputFeeder feeder(input);
+    auto typed = [&](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        EXPECT_TRUE(feeder.feed(e, 1920, 1080));
+    };
+    auto key = [&](SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.repeat = repeat ? 1 : 0;
+        EXPECT_TRUE(feeder.feed(e, 1920, 1080));
+    };
+
+    typed("9");  // nothing is being edited
+    loop.run_frame();
+    EXPECT_EQ(phone->text(), "");
+    EXPECT_EQ(code->text(), "");
+
+    tap(window({0, 100}));
+    ASSERT_EQ(TextInput::focused(), phone);
+    typed("13a8");  // the letter is not a digit
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE, true);  // held: it repeats
+    typed("80");
+    loop.run_frame();
+    EXPECT_EQ(phone->text(), "180");
+    EXPECT_EQ(code->text(), "");
+    EXPECT_TRUE(ends.empty());
+
+    key(SDLK_RETURN);
+    typed("7");  // after enter, editing has ended
+    loop.run_frame();
+    EXPECT_EQ(ends, (std::vector<std::string>{"180"}));
+    EXPECT_EQ(TextInput::focused(), nullptr);
+    EXPECT_EQ(phone->text(), "180");
+    EXPECT_EQ(code->text(), "");
 }
 
 }  // namespace
