@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/catalog.h"
@@ -46,6 +49,22 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
         if (e.is_regular_file())
             out[fs::relative(e.path(), dir).string()] = read(e.path());
     }
+    return out;
+}
+
+// The relative paths whose bytes differ between two trees, or that only one of them has: a
+// failure names the files instead of printing two whole packs.
+std::vector<std::string> differing(const fs::path& a, const fs::path& b) {
+    const auto left = tree(a), right = tree(b);
+    std::vector<std::string> out;
+    for (const auto& [path, bytes] : left) {
+        const auto it = right.find(path);
+        if (it == right.end() || it->second != bytes)
+            out.push_back(path);
+    }
+    for (const auto& [path, bytes] : right)
+        if (!left.contains(path))
+            out.push_back(path);
     return out;
 }
 
@@ -93,14 +112,14 @@ TEST(SampleCourse, BuildsIntoASoundPackAndTheSameBytesTwice) {
     ASSERT_TRUE(result.ok) << problems.text();
     options.out = out2;
     ASSERT_TRUE(build_pack(options, problems).ok) << problems.text();
-    EXPECT_EQ(tree(out1), tree(out2));
+    EXPECT_EQ(differing(out1, out2), std::vector<std::string>{});
     // Run again over its own output: nothing needs writing, and stale bundles are dropped.
     write(out1 / "bundles/old_0000000000000000.bundle", "stale");
     options.out = out1;
     auto again = build_pack(options, problems);
     ASSERT_TRUE(again.ok) << problems.text();
     EXPECT_EQ(again.bytes_written, 0u);
-    EXPECT_EQ(tree(out1), tree(out2));
+    EXPECT_EQ(differing(out1, out2), std::vector<std::string>{});
 
     std::string error;
     auto cat = pelumo::Catalog::parse(read(out1 / "catalog.json"), &error);
@@ -296,7 +315,8 @@ TEST_F(BadSource, SubtitlesFollowTheirNarration) {
 // MP4 or WebM as asked, and the same bytes on the next build.
 TEST_F(BadSource, VideosAreMadeFromAPictureAndItsNarration) {
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=red:s=64x48 -frames:v 1 " +
-                           (src / "b/Still.png").string()).c_str()),
+                           (src / "b/Still.png").string())
+                              .c_str()),
               0);
     write(src / "b/Model.say.json", R"({"text": "床前明月光，疑是地上霜。"})");
     write(src / "b/Model_video.video.json", R"({"picture": "Still", "narration": "Model"})");
@@ -318,17 +338,22 @@ TEST_F(BadSource, VideosAreMadeFromAPictureAndItsNarration) {
         const auto video = bundle->payload(*bundle->find(name));
         const fs::path file = out / name;
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
-        const std::string probe = "ffprobe -v error -show_entries format=duration:stream=codec_name "
-                                  "-of csv=p=0 " + file.string();
+            .write(reinterpret_cast<const char*>(video.data()),
+                   static_cast<std::streamsize>(video.size()));
+        const std::string probe =
+            "ffprobe -v error -show_entries format=duration:stream=codec_name "
+            "-of csv=p=0 " +
+            file.string();
         std::FILE* p = ::popen(probe.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[256] = {};
         std::string text;
         while (std::fgets(buf, sizeof buf, p)) text += buf;
         ::pclose(p);
-        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "h264" : "vp9"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "aac" : "opus"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "h264" : "vp9"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string(name) == "Model_video" ? "aac" : "opus"), std::string::npos)
+            << text;
         const double duration = std::stod(text.substr(text.rfind('\n', text.size() - 2) + 1));
         EXPECT_NEAR(duration, seconds, 0.15) << name;
     }
@@ -511,12 +536,14 @@ TEST_F(BadSource, EachProblemNamesItsFileAndWhatIsWrong) {
          "b/V.video.json", "a video needs \"narration\""},
         {"video in an unknown codec",
          [](BadSource& t) {
-             write(t.src / "b/V.video.json", R"({"picture":"Dot","narration":"Notes","codec":"gif"})");
+             write(t.src / "b/V.video.json",
+                   R"({"picture":"Dot","narration":"Notes","codec":"gif"})");
          },
          "b/V.video.json", "\"codec\" must be"},
         {"picture with an unknown shape",
          [](BadSource& t) {
-             write(t.src / "b/Pic.pic.json", R"({"size": [64, 64], "items": [{"shape": "dragon"}]})");
+             write(t.src / "b/Pic.pic.json",
+                   R"({"size": [64, 64], "items": [{"shape": "dragon"}]})");
          },
          "b/Pic.pic.json", "item 1: unknown shape \"dragon\""},
         {"picture with a key its shape does not read",
