@@ -67,12 +67,10 @@ struct Study : bench::StudyRig {
         launch->StartClass(1001);
         RunUntil([&] { return launch->studyPanel != nullptr; });
         launch->OnPlayerClickChapter(1);
-        for (int i = 0; i < 100000; ++i) {
+        RunUntil([&] {
             auto* panel = zsyx->GetMainPanel<Hotfix::UI::ZsyxPanel>();
-            if (panel && panel->ContentPart->active_in_hierarchy())
-                break;
-            loop.run_frame();
-        }
+            return panel && panel->ContentPart->active_in_hierarchy();
+        });
         auto* panel = zsyx->GetMainPanel<Hotfix::UI::ZsyxPanel>();
         if (!panel)
             return false;

@@ -1,5 +1,6 @@
 #include "bench/support/study_rig.h"
 
+#include <chrono>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -117,8 +118,9 @@ StudyRig::~StudyRig() {
     fs::remove_all(temp, ec);
 }
 
-bool StudyRig::RunUntil(const std::function<bool()>& done, int limit) {
-    for (int i = 0; i < limit && !done(); ++i) loop.run_frame();
+bool StudyRig::RunUntil(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done() && std::chrono::steady_clock::now() < give_up) loop.run_frame();
     return done();
 }
 

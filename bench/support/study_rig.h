@@ -31,8 +31,10 @@ struct StudyRig {
     StudyRig(const StudyRig&) = delete;
     StudyRig& operator=(const StudyRig&) = delete;
 
-    // Runs frames until `done` holds, at most `limit`; whether it holds.
-    bool RunUntil(const std::function<bool()>& done, int limit = 100000);
+    // Runs frames until `done` holds, for at most two minutes of real time (content loads on
+    // worker threads in real time while simulated frames run back to back, so a count of frames
+    // runs out first on a busy machine); whether it holds.
+    bool RunUntil(const std::function<bool()>& done);
     // Starts class `id` from the records given before and runs until its chapter list shows.
     bool ShowChapterList(int id);
     // The headless display, opened on the first call; once open it draws in the loop's Draw phase.
