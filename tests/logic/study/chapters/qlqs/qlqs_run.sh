@@ -28,6 +28,8 @@ q=UI/DefaultCanvas/QLQC
 c=$q/Content
 {
   signin
+  # The class's content loads in real time while the simulated clock runs ahead (far ahead in a
+  # release build), so the waits for a chapter's start part are long.
   cat <<SCRIPT
 tap $hall/HallRoot/Top/classbtn1
 wait 2
@@ -35,7 +37,7 @@ tap $item/AniRoot/skroot/root/story_pic/ClassBtn
 wait-log 下载完成，更新状态 60
 wait 0.5
 tap $item/AniRoot/skroot/root/story_pic/ClassBtn
-wait-for $q/Start visible 120
+wait-for $q/Start visible 3000
 screenshot $out/01-start.png
 wait-log sound end 20
 wait-for $q/Cover visible 5
@@ -83,7 +85,7 @@ tap $q/Forward
 wait-for $q/End visible 10
 screenshot $out/11-end-part.png
 wait-log AUTOEND 6
-wait-for UI/DefaultCanvas/ZSYX/Start visible 120
+wait-for UI/DefaultCanvas/ZSYX/Start visible 3000
 wait 0.5
 screenshot $out/12-next-chapter.png
 quit
