@@ -97,7 +97,24 @@ void Display::set_partial_redraw(bool on) {
     redraw_all_ = true;
 }
 
+void Display::hold_frames(bool on) {
+    if (held_ && !on)
+        redraw_all_ = true;
+    held_ = on;
+}
+
+void Display::skip_frame() {
+    ++stats_.skipped;
+    // On the simulated clock frames run back to back: a frame with nothing to draw gives the
+    // worker threads (loads, downloads) the moment a drawn frame would have, so waits counted in
+    // simulated time do not run out before they had their turn.
+    if (loop_->simulated())
+        loop_->queue().wait_for_post(std::chrono::milliseconds(4));
+}
+
 void Display::draw_frame() {
+    if (held_)
+        return skip_frame();
     Scene* scene = Scene::current();
     if (scene)
         sync_scene_size();
@@ -106,12 +123,7 @@ void Display::draw_frame() {
     const bool size_changed = frame_ && (frame_->width() != w || frame_->height() != h);
     if (!redraw_all_ && !size_changed && scene == drawn_scene_ &&
         (!scene || scene->change_serial() == drawn_serial_) && bg == drawn_background_) {
-        ++stats_.skipped;
-        // On the simulated clock frames run back to back: a frame with nothing to draw gives
-        // the worker threads (loads, downloads) the moment a drawn frame would have, so waits
-        // counted in simulated time do not run out before they had their turn.
-        if (loop_->simulated())
-            loop_->queue().wait_for_post(std::chrono::milliseconds(4));
+        skip_frame();
         return;
     }
     bool full = redraw_all_ || size_changed || scene != drawn_scene_ || !(bg == drawn_background_);
@@ -120,7 +132,12 @@ void Display::draw_frame() {
     drawn_serial_ = scene ? scene->change_serial() : 0;
     drawn_background_ = bg;
 
-    if (partial_ && (!frame_ || size_changed) && renderer_->draws_offscreen() && w > 0 && h > 0) {
+    // The very first frame is drawn straight into the window: making the kept picture and
+    // clearing it costs about as much as drawing the first screen, and that frame is drawn
+    // whole anyway. The picture is made for the next frame that changes.
+    const bool first_frame = stats_.presented == 0;
+    if (partial_ && (!frame_ || size_changed) && !first_frame && renderer_->draws_offscreen() &&
+        w > 0 && h > 0) {
         frame_ = renderer_->acquire_target(w, h, /*pooled=*/false);
         full = true;
     }

@@ -52,6 +52,11 @@ public:
     void draw_frame();
     // The next draw_frame() draws everything and presents, changed or not.
     void redraw_all() { redraw_all_ = true; }
+    // While frames are held, draw_frame() draws and presents nothing: for the moment of a start
+    // when the first screen is still being read and a frame would show only the clear colour.
+    // The first frame after the hold is drawn whole. Screenshots still draw.
+    void hold_frames(bool on);
+    bool frames_held() const { return held_; }
     // Partial redraw (on by default): off, every changed frame is drawn whole.
     void set_partial_redraw(bool on);
     bool partial_redraw() const { return partial_; }
@@ -76,6 +81,7 @@ private:
     Display() = default;
     void sync_scene_size();
     Color background(const Scene& scene) const;
+    void skip_frame();
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
@@ -92,6 +98,7 @@ private:
     Color drawn_background_;
     bool redraw_all_ = true;
     bool partial_ = true;
+    bool held_ = false;
     FrameStats stats_;
     // The window's back buffer holds the picture `frame_` held when it was last presented.
     bool window_holds_frame_ = false;

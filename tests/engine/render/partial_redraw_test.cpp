@@ -17,18 +17,20 @@ namespace {
 using PartialRedraw = RenderFixture;
 
 TEST_F(PartialRedraw, FramesWithoutChangesAreNeitherDrawnNorPresented) {
+    const auto first = stats().presented;
+    const auto skipped = stats().skipped;
     Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
     loop.run_frame();
-    ASSERT_EQ(stats().presented, 1u);
+    ASSERT_EQ(stats().presented, first + 1);
     for (int i = 0; i < 10; ++i) loop.run_frame();
-    EXPECT_EQ(stats().presented, 1u);
-    EXPECT_EQ(stats().skipped, 10u);
+    EXPECT_EQ(stats().presented, first + 1);
+    EXPECT_EQ(stats().skipped, skipped + 10);
 
     // Setting what is already there changes nothing.
     img->object().rect().set_anchored_position({0, 0});
     img->set_color(kRed);
     loop.run_frame();
-    EXPECT_EQ(stats().presented, 1u);
+    EXPECT_EQ(stats().presented, first + 1);
 
     struct Step {
         const char* what;
@@ -62,7 +64,7 @@ TEST_F(PartialRedraw, FramesWithoutChangesAreNeitherDrawnNorPresented) {
     // A small change redraws a small part.
     img->set_enabled(true);
     loop.run_frame();
-    EXPECT_EQ(stats().partial, stats().presented - 1);
+    EXPECT_EQ(stats().partial, stats().presented - first - 1);
     EXPECT_LT(stats().last_pixels, 1920u * 1080u / 50u);
 }
 
@@ -187,15 +189,81 @@ TEST_F(PartialRedraw, TextsAreNotRedrawnWhenTheirGlyphPageGainsGlyphsForAnother)
 
 TEST_F(PartialRedraw, WithoutPartialRedrawEveryChangedFrameIsDrawnWhole) {
     display->set_partial_redraw(false);
+    const auto first = stats().presented;
     Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
     loop.run_frame();
     loop.run_frame();
-    EXPECT_EQ(stats().presented, 1u);
+    EXPECT_EQ(stats().presented, first + 1);
     img->object().rect().set_anchored_position({10, 0});
     loop.run_frame();
-    EXPECT_EQ(stats().presented, 2u);
+    EXPECT_EQ(stats().presented, first + 2);
     EXPECT_EQ(stats().partial, 0u);
     EXPECT_EQ(stats().last_pixels, 1920u * 1080u);
+}
+
+// A display as it opens, before its first frame.
+struct DisplayStart : RenderFixture {
+    void SetUp() override { open_display(); }
+    std::shared_ptr<Texture> window_pixels() { return display->renderer().read_pixels(); }
+};
+
+TEST_F(DisplayStart, TheFirstFrameGoesStraightToTheWindowAndTheKeptPictureComesWithTheNext) {
+    Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u);
+    EXPECT_EQ(display->frame_picture(), nullptr);
+    auto shown = window_pixels();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(near_color(shown->pixel(960, 540), kRed));
+    EXPECT_TRUE(near_color(shown->pixel(100, 100), kBlack));
+
+    // The next change makes the kept picture, whole; the one after redraws only a part.
+    img->object().rect().set_anchored_position({200, 0});
+    loop.run_frame();
+    ASSERT_NE(display->frame_picture(), nullptr);
+    EXPECT_EQ(stats().presented, 2u);
+    EXPECT_EQ(stats().partial, 0u);
+    img->object().rect().set_anchored_position({300, 0});
+    loop.run_frame();
+    EXPECT_EQ(stats().partial, 1u);
+    EXPECT_LT(stats().last_pixels, 1920u * 1080u / 50u);
+    auto parts = kept();
+    shown = window_pixels();
+    auto all = whole();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(differing(*parts, *all), 0);
+    EXPECT_EQ(differing(*shown, *all), 0);
+}
+
+TEST_F(DisplayStart, HeldFramesDrawNothingAndTheFrameAfterTheHoldIsWhole) {
+    display->hold_frames(true);
+    Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
+    for (int i = 0; i < 5; ++i) loop.run_frame();
+    EXPECT_EQ(stats().presented, 0u);
+    EXPECT_EQ(stats().skipped, 5u);
+    display->hold_frames(false);
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u);
+    EXPECT_TRUE(near_color(window_pixels()->pixel(960, 540), kRed));
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, 1u) << "nothing changed after the hold";
+
+    // A hold later in a run: what changes meanwhile is not shown; afterwards all is redrawn.
+    img->object().rect().set_anchored_position({200, 0});
+    loop.run_frame();
+    const auto presented = stats().presented;
+    display->hold_frames(true);
+    img->object().rect().set_anchored_position({-200, 0});
+    loop.run_frame();
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, presented);
+    display->hold_frames(false);
+    loop.run_frame();
+    EXPECT_EQ(stats().presented, presented + 1);
+    EXPECT_EQ(stats().last_pixels, 1920u * 1080u);
+    EXPECT_TRUE(near_color(window_pixels()->pixel(960 - 200, 540), kRed));
+    EXPECT_TRUE(near_color(window_pixels()->pixel(960 + 200, 540), kBlack));
 }
 
 TEST(DisplayListDamage, ChangedItemsSpoilTheirOldAndNewBounds) {

@@ -43,7 +43,14 @@ struct RenderFixture : ::testing::Test {
     std::shared_ptr<Texture> picture;
 
     static void SetUpTestSuite() { register_controls(); }
+    // A display draws its very first frame straight into the window and makes the picture it
+    // keeps between frames with the next frame that changes; the tests start after that first
+    // frame (an empty canvas), as a running app does.
     void SetUp() override {
+        open_display();
+        loop.run_frame();
+    }
+    void open_display() {
         display = Display::open(WindowOptions{.headless = true}, loop, &input);
         ASSERT_NE(display, nullptr);
         pin_graphics_drivers();
