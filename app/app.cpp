@@ -12,6 +12,7 @@
 #include "app/cli/microphone_input.h"
 #include "app/sample/sample_scene.h"
 #include "app/sample/sample_scene_controller.h"
+#include "app/startup/launch.h"
 #include "app/startup/start_scene.h"
 #include "app/startup/startup_components.h"
 #include "engine/assets/asset_system.h"
@@ -148,6 +149,18 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     assets.limits = http.limits;
     p->assets = std::make_unique<AssetSystem>(assets, p->loop->queue());
 
+    // The start screen's template is read and its pictures decoded on the worker threads while
+    // the window and the renderer open, which takes the longest part of a start.
+    AssetHandle<Template> start_screen;
+    if (!options.sample_scene) {
+        start_screen = Launch::LoadStartScreen(*p->assets);
+        // Reading the small built-in bundle takes a moment; its completion is taken at once so
+        // the pictures' decoding (the long part) is under way before the window opens.
+        for (int hop = 0; hop < 4 && p->loop->queue().wait_for_post(std::chrono::milliseconds(1));
+             ++hop)
+            p->loop->queue().drain();
+    }
+
     register_controls();
     register_sample_components();
     register_startup_components();
@@ -177,6 +190,13 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     if (!first || p->scene->load(*first).empty()) {
         error = "the first scene does not build (see the log)";
         return nullptr;
+    }
+    if (start_screen.valid()) {
+        // Until the start screen is there a frame would show only the clear colour.
+        if (Launch* launch = Launch::Find(*p->scene)) {
+            launch->AdoptStartScreenLoad(std::move(start_screen));
+            p->display->hold_frames(true);
+        }
     }
     return std::unique_ptr<App>(new App(std::move(p)));
 }

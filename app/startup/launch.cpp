@@ -8,6 +8,7 @@
 #include "engine/assets/asset_types.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/display.h"
 #include "engine/runtime/logic_host.h"
 #include "engine/runtime/services.h"
 #include "engine/scene/scene.h"
@@ -57,9 +58,8 @@ void Launch::start() {
         Log::error("Launch: there is no asset system to load the start screen from");
         return;
     }
-    // From the built-in pack by name, so remote content never replaces the start screen.
-    start_screen_template_ = assets->load_asset<pelumo::Template>(
-        pelumo::ResourceLocation{pelumo::AssetSystem::kBuiltinPack, "LocalLaunch", {}, {}, {}});
+    if (!start_screen_template_.valid())
+        start_screen_template_ = LoadStartScreen(*assets);
     pelumo::Ref<Launch> self = ref<Launch>();
     pelumo::app::when_done(start_screen_template_,
                            [self](const pelumo::AssetHandle<pelumo::Template>& h) {
@@ -68,7 +68,16 @@ void Launch::start() {
                            });
 }
 
+pelumo::AssetHandle<pelumo::Template> Launch::LoadStartScreen(pelumo::AssetSystem& assets) {
+    // From the built-in pack by name, so remote content never replaces the start screen.
+    return assets.load_asset<pelumo::Template>(
+        pelumo::ResourceLocation{pelumo::AssetSystem::kBuiltinPack, "LocalLaunch", {}, {}, {}});
+}
+
 void Launch::OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& handle) {
+    // Whether the screen comes or not, frames are drawn from here on.
+    if (pelumo::Display* display = pelumo::Services::get().display)
+        display->hold_frames(false);
     auto tmpl = handle.result();
     pelumo::Scene* scene = object().scene();
     pelumo::SceneObject* canvas = scene ? scene->find("UI/DefaultCanvas/") : nullptr;
@@ -231,4 +240,6 @@ void Launch::on_destroy() {
     if (pelumo::LogicHost* host = Host())
         host->remove_start_screen_action = nullptr;
     start_screen_template_.release();
+    if (pelumo::Display* display = pelumo::Services::get().display)
+        display->hold_frames(false);
 }

@@ -20,6 +20,7 @@
 #include "engine/scene/ref.h"
 
 namespace pelumo {
+class AssetSystem;
 class LogicHost;
 class TextAsset;
 class Scene;
@@ -53,6 +54,14 @@ public:
 
     // The first Launch of `scene`, or null.
     static Launch* Find(const pelumo::Scene& scene);
+    // The start screen's template load, begun by the program before the window opened so the
+    // bundle is read while the graphics start; used instead of a load of its own. Call before
+    // the component's start.
+    void AdoptStartScreenLoad(pelumo::AssetHandle<pelumo::Template> load) {
+        start_screen_template_ = std::move(load);
+    }
+    // The load the start screen comes from (the built-in pack's "LocalLaunch").
+    static pelumo::AssetHandle<pelumo::Template> LoadStartScreen(pelumo::AssetSystem& assets);
 
     void write(pelumo::TemplateWriter& out) const override;
     void read(pelumo::TemplateReader& in) override;

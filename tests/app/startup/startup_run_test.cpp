@@ -87,6 +87,7 @@ protected:
 
 TEST_F(StartupRun, FromAnEmptyDataFolderToTheLogicAndBack) {
     const auto first = run(R"(wait-for @S@/AgreeDialog/First visible
+frame-stats
 wait-frames 2
 screenshot @SHOTS@/consent.png
 tap @S@/AgreeDialog/First/Confirm
@@ -110,6 +111,9 @@ quit
 )",
                            "run1.log");
     ASSERT_EQ(first.exit_code, 0) << first.output;
+    // The start screen's content is read while the window opens and no frame of an empty screen
+    // comes before it: the first frame presented already shows the consent dialog.
+    EXPECT_NE(first.output.find("frames presented=1 "), std::string::npos) << first.output;
     EXPECT_EQ(count(first.output, "UI/PopupCanvas/DialogView +"), 2u) << first.output;
     for (const char* shot : {"consent.png", "logo.png", "bar-checking.png", "bar-done.png"})
         EXPECT_GT(fs::file_size(kShots / shot), 1000u) << shot;
