@@ -149,8 +149,12 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
     assets.limits = http.limits;
     p->assets = std::make_unique<AssetSystem>(assets, p->loop->queue());
 
-    // The start screen's template is read and its pictures decoded on the worker threads while
-    // the window and the renderer open, which takes the longest part of a start.
+    register_controls();
+    register_sample_components();
+    register_startup_components();
+    // With the component types known, the start screen's template is read and its pictures decoded
+    // on the worker threads while the window and the renderer open, which takes the longest part of
+    // a start.
     AssetHandle<Template> start_screen;
     if (!options.sample_scene) {
         start_screen = Launch::LoadStartScreen(*p->assets);
@@ -161,9 +165,6 @@ std::unique_ptr<App> App::create(const Options& options, std::string& error) {
             p->loop->queue().drain();
     }
 
-    register_controls();
-    register_sample_components();
-    register_startup_components();
     p->tweens = std::make_unique<TweenManager>(*p->loop);
     p->scene = std::make_unique<Scene>(p->loop.get());
     p->input = std::make_unique<Input>();
