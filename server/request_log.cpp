@@ -88,16 +88,22 @@ RequestLog::~RequestLog() {
 }
 
 void RequestLog::add(RequestLine line) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
         if (pending_.size() >= max_pending_) {
             ++dropped_;
             return;
         }
+        first = pending_.empty();
         pending_.push_back(std::move(line));
         ++added_;
     }
-    wake_.notify_one();
+    // The writer sleeps only on an empty queue, so only the line that ends the emptiness needs to
+    // wake it: requests do not pay for a wake-up each.
+    if (first) {
+        wake_.notify_one();
+    }
 }
 
 void RequestLog::flush() {
@@ -113,6 +119,9 @@ void RequestLog::run() {
         if (pending_.empty() && stopping_) {
             break;
         }
+        // Lines of a busy moment are written together: a short wait gathers them, so the writer
+        // wakes a few hundred times a second, not once per request.
+        wake_.wait_for(lock, kGather, [this] { return stopping_ || pending_.size() >= kBatch; });
         std::deque<RequestLine> batch;
         batch.swap(pending_);
         auto dropped = std::exchange(dropped_, 0);

@@ -5,6 +5,7 @@
 // waits for the log.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -56,6 +57,8 @@ public:
     void flush();
 
 private:
+    static constexpr auto kGather = std::chrono::milliseconds(2);
+    static constexpr std::size_t kBatch = 512;
     void run();
 
     std::mutex mutex_;

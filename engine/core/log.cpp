@@ -72,8 +72,13 @@ void Log::set_stderr(bool enabled) {
 }
 
 void StderrSink::write(LogLevel, std::string_view, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+    // Standard error is unbuffered: the line and its line feed go in one write, so a line costs
+    // one system call and lines of different threads never run into each other.
+    std::string out;
+    out.reserve(line.size() + 1);
+    out.append(line);
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "ab")) {}

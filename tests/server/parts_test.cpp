@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -281,6 +282,44 @@ TEST(RequestLog, MasksSecretsAndKnowsLoopback) {
     for (const char* address : {"10.0.0.1", "::ffff:10.0.0.1", "192.168.1.127", "", "::2"}) {
         EXPECT_FALSE(is_loopback(address)) << address;
     }
+}
+
+// Request threads add lines in bursts while the writer gathers them: a flush sees every line
+// added before it, each thread's lines in their order, and the lines still pending when the log
+// goes are written by its destructor.
+TEST(RequestLog, EveryLineAddedFromManyThreadsIsWrittenInOrder) {
+    auto log = LogCapture::attach();
+    constexpr int kThreads = 8, kRounds = 5, kBurst = 300;
+    auto line = [](int thread, int n) {
+        return RequestLine{"POST", "/t" + std::to_string(thread) + "/" + std::to_string(n), 200,
+                           "127.0.0.1", ""};
+    };
+    {
+        RequestLog requests;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    for (int i = 0; i < kBurst; ++i) requests.add(line(t, round * kBurst + i));
+                });
+            for (auto& thread : threads) thread.join();
+            requests.flush();
+            EXPECT_EQ(log->count("POST /t"),
+                      static_cast<std::size_t>((round + 1) * kThreads * kBurst))
+                << "round " << round;
+        }
+        requests.add(line(0, -1));  // pending when the log goes
+    }
+    EXPECT_EQ(log->count("POST /t0/-1 200"), 1u);
+    std::vector<int> last(kThreads, -1);
+    for (const std::string& message : log->messages()) {
+        int thread = 0, n = 0;
+        if (std::sscanf(message.c_str(), "POST /t%d/%d", &thread, &n) != 2 || n < 0)
+            continue;
+        EXPECT_GT(n, last[thread]) << message;
+        last[thread] = n;
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], kRounds * kBurst - 1);
 }
 
 TEST(ClassTableFile, KeepsOrderReplacesDuplicatesAndSkipsBadRows) {
