@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/net/http_types.h"
 
@@ -28,7 +29,12 @@ struct HttpCall {
 
     bool to_file() const { return !target.empty(); }
     // Removes the temporary file of a download that will not be used.
-    void discard_temp() const;
+    void discard_temp() const {
+        if (temp.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+    }
 };
 
 struct HttpRequestPlan {

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/core/log.h"
-#include "engine/net/http_transfer.h"
+#include "engine/core/module_loader.h"
 #include "engine/net/http_url.h"
 
 namespace pelumo::detail {
@@ -12,11 +12,6 @@ namespace {
 
 // Longest the worker waits without being woken; libcurl shortens it to its own time-outs.
 constexpr int kMaxPollMs = 1000;
-
-bool curl_ready() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 std::string random_tag() {
     std::random_device rd;
@@ -29,24 +24,23 @@ std::string random_tag() {
 }  // namespace
 
 HttpEngine::HttpEngine(MainThreadQueue& queue, HttpClientConfig config)
-    : queue_(queue), config_(std::move(config)), temp_tag_(random_tag()) {
-    if (!curl_ready())
-        Log::error("HTTP client: libcurl could not be initialised");
-    multi_ = curl_multi_init();
-}
+    : queue_(queue), config_(std::move(config)), temp_tag_(random_tag()) {}
 
 HttpEngine::~HttpEngine() {
     shutdown();
-    if (multi_)
-        curl_multi_cleanup(multi_);
 }
 
 void HttpEngine::start() {
-    if (!multi_) {
-        Log::error("HTTP client: no transfer handle; every request will fail");
-        return;
-    }
     thread_ = std::thread([this] { run(); });
+}
+
+void HttpEngine::wake_worker() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!wire_ready_)
+            return;  // the worker looks at what waits before it first waits
+    }
+    wire_->wake();
 }
 
 void HttpEngine::shutdown() {
@@ -58,9 +52,10 @@ void HttpEngine::shutdown() {
         stopping_ = true;
     }
     if (thread_.joinable()) {
-        curl_multi_wakeup(multi_);
+        wake_worker();
         thread_.join();
     }
+    wire_.reset();
     // Completions still waiting in the queue find nothing to deliver; their downloads go.
     for (auto& [id, p] : pending_) {
         p.call->cancelled = true;
@@ -99,19 +94,20 @@ HttpRequest HttpEngine::submit(HttpRequestPlan plan, std::filesystem::path targe
     };
     if (!thread_.joinable() && plan.refusal.empty())
         plan.refusal = "HTTP client is not running";
+    if (plan.refusal.empty()) {
+        std::lock_guard lock(mutex_);
+        if (!unavailable_.empty())
+            plan.refusal = unavailable_;
+        else
+            incoming_.push_back(Starting{call, std::move(plan), std::move(notify)});
+    }
     if (!plan.refusal.empty()) {
         // Reported through the queue like any other outcome, never from inside this call.
         HttpResponse r;
         r.error = std::move(plan.refusal);
         post_completion(call, std::move(r));
     } else {
-        auto transfer =
-            std::make_unique<HttpTransfer>(call, std::move(plan), config_, std::move(notify));
-        {
-            std::lock_guard lock(mutex_);
-            incoming_.push_back(std::move(transfer));
-        }
-        curl_multi_wakeup(multi_);
+        wake_worker();
     }
     return HttpRequest(call, weak);
 }
@@ -127,7 +123,7 @@ void HttpEngine::cancel(const std::shared_ptr<HttpCall>& call) {
             std::lock_guard lock(mutex_);
             cancels_.push_back(call->id);
         }
-        curl_multi_wakeup(multi_);
+        wake_worker();
     }
 }
 
@@ -199,9 +195,36 @@ void HttpEngine::post_completion(const std::shared_ptr<HttpCall>& call, HttpResp
     });
 }
 
+bool HttpEngine::open_wire() {
+    std::string why_not;
+    const auto entry =
+        reinterpret_cast<NewHttpWireFn>(module_entry(kCurlModuleName, kCurlModuleEntry, why_not));
+    std::unique_ptr<HttpWire> wire(entry ? entry(&why_not) : nullptr);
+    std::vector<Starting> refused;
+    {
+        std::lock_guard lock(mutex_);
+        if (wire) {
+            wire_ = std::move(wire);
+            wire_ready_ = true;
+            return true;
+        }
+        unavailable_ = "HTTP is not available: " + why_not;
+        refused.swap(incoming_);
+    }
+    Log::error("HTTP client: " + unavailable_ + "; every request fails");
+    for (auto& s : refused) {
+        HttpResponse r;
+        r.error = unavailable_;
+        post_completion(s.call, std::move(r));
+    }
+    return false;
+}
+
 void HttpEngine::run() {
+    if (!open_wire())
+        return;
     while (true) {
-        std::vector<std::unique_ptr<HttpTransfer>> starting;
+        std::vector<Starting> starting;
         std::vector<std::uint64_t> cancelling;
         {
             std::lock_guard lock(mutex_);
@@ -211,73 +234,21 @@ void HttpEngine::run() {
             cancelling.swap(cancels_);
         }
         start_transfers(std::move(starting));
-        cancel_transfers(cancelling);
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        finish_transfers();
-        curl_multi_poll(multi_, nullptr, 0, kMaxPollMs, nullptr);
+        for (const std::uint64_t id : cancelling) wire_->drop(id);
+        for (auto& f : wire_->perform()) post_completion(f.call, std::move(f.response));
+        wire_->wait(kMaxPollMs);
     }
-    for (auto& [id, t] : active_) {
-        curl_multi_remove_handle(multi_, t->easy());
-        t->abandon();
-    }
-    active_.clear();
+    wire_->drop_all();
 }
 
-void HttpEngine::start_transfers(std::vector<std::unique_ptr<HttpTransfer>> starting) {
-    for (auto& t : starting) {
-        if (t->call()->cancelled)
+void HttpEngine::start_transfers(std::vector<Starting> starting) {
+    for (auto& s : starting) {
+        if (s.call->cancelled)
             continue;
-        if (auto failure = t->prepare()) {
-            t->abandon();
-            post_completion(t->call(), std::move(*failure));
-            continue;
+        if (auto failure =
+                wire_->start(s.call, std::move(s.plan), config_, std::move(s.progress_changed))) {
+            post_completion(s.call, std::move(*failure));
         }
-        if (curl_multi_add_handle(multi_, t->easy()) != CURLM_OK) {
-            t->abandon();
-            HttpResponse r;
-            r.error = "cannot start the transfer";
-            post_completion(t->call(), std::move(r));
-            continue;
-        }
-        const std::uint64_t id = t->call()->id;
-        active_.emplace(id, std::move(t));
-    }
-}
-
-void HttpEngine::cancel_transfers(const std::vector<std::uint64_t>& ids) {
-    for (const std::uint64_t id : ids) {
-        auto it = active_.find(id);
-        if (it == active_.end())
-            continue;
-        curl_multi_remove_handle(multi_, it->second->easy());
-        it->second->abandon();
-        active_.erase(it);
-    }
-}
-
-void HttpEngine::finish_transfers() {
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-        if (msg->msg != CURLMSG_DONE)
-            continue;
-        CURL* easy = msg->easy_handle;
-        const CURLcode result = msg->data.result;
-        HttpTransfer* raw = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-        curl_multi_remove_handle(multi_, easy);
-        if (!raw)
-            continue;
-        auto it = active_.find(raw->call()->id);
-        if (it == active_.end())
-            continue;
-        std::unique_ptr<HttpTransfer> t = std::move(it->second);
-        active_.erase(it);
-        if (t->call()->cancelled) {
-            t->abandon();
-            continue;
-        }
-        post_completion(t->call(), t->finish(result));
     }
 }
 

@@ -1,11 +1,12 @@
-// Internal to the HTTP client: the worker thread that drives every transfer on one libcurl multi
-// handle, and the main-thread side that keeps each request's callbacks and delivers its progress
-// and outcome. Callbacks live only on the main thread; the worker sees the shared HttpCall.
+// Internal to the HTTP client: the worker thread that drives every transfer on the transport
+// (libcurl's, loaded from its module by the worker when it starts: http_wire.h), and the
+// main-thread side that keeps each request's callbacks and delivers its progress and outcome.
+// Callbacks live only on the main thread; the worker sees the shared HttpCall. When the module
+// cannot be loaded, the failure is logged once and every request fails with it.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,10 +17,9 @@
 #include "engine/core/main_queue.h"
 #include "engine/net/http_call.h"
 #include "engine/net/http_client.h"
+#include "engine/net/http_wire.h"
 
 namespace pelumo::detail {
-
-class HttpTransfer;
 
 class HttpEngine : public std::enable_shared_from_this<HttpEngine> {
 public:
@@ -46,6 +46,11 @@ private:
         HttpProgressFn progress;
         std::uint64_t last_received = 0;
     };
+    struct Starting {
+        std::shared_ptr<HttpCall> call;
+        HttpRequestPlan plan;
+        std::function<void()> progress_changed;
+    };
     struct Pending {
         std::shared_ptr<HttpCall> call;
         std::shared_ptr<Handlers> handlers;
@@ -59,9 +64,12 @@ private:
     // Worker thread.
     void run();
     void post_completion(const std::shared_ptr<HttpCall>& call, HttpResponse response);
-    void start_transfers(std::vector<std::unique_ptr<HttpTransfer>> starting);
-    void cancel_transfers(const std::vector<std::uint64_t>& ids);
-    void finish_transfers();
+    // Loads the transport; on failure every request waiting and to come fails with the cause.
+    bool open_wire();
+    void start_transfers(std::vector<Starting> starting);
+
+    // Main thread: wakes the worker if it waits on the transport.
+    void wake_worker();
 
     MainThreadQueue& queue_;
     const HttpClientConfig config_;
@@ -72,15 +80,15 @@ private:
     std::unordered_map<std::uint64_t, Pending> pending_;
     bool shut_down_ = false;
 
-    // Handed from the main thread to the worker.
+    // Handed between the main thread and the worker.
     std::mutex mutex_;
-    std::vector<std::unique_ptr<HttpTransfer>> incoming_;
+    std::vector<Starting> incoming_;
     std::vector<std::uint64_t> cancels_;
     bool stopping_ = false;
-
-    // Worker only (the multi handle is also woken from the main thread, which libcurl allows).
-    CURLM* multi_ = nullptr;
-    std::unordered_map<std::uint64_t, std::unique_ptr<HttpTransfer>> active_;
+    std::string unavailable_;  // why no request can be sent (the transport did not load)
+    // Made and used by the worker, woken from the main thread, destroyed after the worker ends.
+    std::unique_ptr<HttpWire> wire_;
+    bool wire_ready_ = false;
     std::thread thread_;
 };
 

@@ -36,13 +36,6 @@ HttpResponse local_failure(std::string error) {
 
 }  // namespace
 
-void HttpCall::discard_temp() const {
-    if (temp.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-}
-
 HttpTransfer::HttpTransfer(std::shared_ptr<HttpCall> call, HttpRequestPlan plan,
                            const HttpClientConfig& config, std::function<void()> progress_changed)
     : call_(std::move(call)),

@@ -1,5 +1,6 @@
-// Internal to the HTTP client, used on the worker thread only: one transfer on a libcurl easy
-// handle, with its request headers, its reply buffers and, for a download, its temporary file.
+// Part of the HTTP client's libcurl module (see http_wire.h), used on the worker thread only: one
+// transfer on a libcurl easy handle, with its request headers, its reply buffers and, for a
+// download, its temporary file.
 #pragma once
 
 #include <curl/curl.h>

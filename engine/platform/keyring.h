@@ -1,7 +1,9 @@
 // The desktop's Secret Service (through libsecret): where the secret store keeps its key when the
 // session has a keyring. A key is kept as a secret of the schema "org.pelumo.SecretStoreKey" with
 // the attribute "store" naming the sealed file it opens, in the default collection (the login
-// keyring). Without a session bus (headless machines, services) there is no keyring.
+// keyring). Without a session bus (headless machines, services) there is no keyring. libsecret is
+// loaded from its module (lib/libpelumo-keyring.so) the first time the keyring is asked; when the
+// module is missing or does not load, that is logged once and every call fails with the cause.
 #pragma once
 
 #include <array>
@@ -10,6 +12,8 @@
 #include <string_view>
 
 namespace pelumo {
+
+class KeyringService;
 
 class Keyring {
 public:
@@ -28,8 +32,18 @@ public:
     // Forgets the key for `store` (true also when there was none).
     bool forget(std::string_view store, std::string& error) const;
 
+    ~Keyring();
+    Keyring(const Keyring&) = delete;
+    Keyring& operator=(const Keyring&) = delete;
+
 private:
-    Keyring() = default;
+    Keyring();
+    // The loaded service, or null with `error` set.
+    const KeyringService* service(std::string& error) const;
+
+    mutable std::unique_ptr<KeyringService> service_;
+    mutable bool loaded_ = false;
+    mutable std::string unavailable_;
 };
 
 }  // namespace pelumo

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "file_helpers.h"
 #include "support/temp_dir.h"
+#include "support/without_modules.h"
 
 namespace pelumo {
 namespace {
@@ -223,7 +224,7 @@ protected:
         id_ = std::filesystem::absolute(file()).lexically_normal().string();
     }
     void TearDown() override {
-        if (keyring()) {
+        if (keyring() && !testing::running_without_modules()) {
             std::string error;
             EXPECT_TRUE(keyring()->forget(id_, error)) << error;
         }
@@ -273,6 +274,31 @@ TEST_F(SecretKeyring, ANewKeyIsMadeInTheKeyringAndNoFileIsWritten) {
     SecretStore again(file(), key(), keyring());
     EXPECT_EQ(again.get("logic_Token"), kLogicToken);
     EXPECT_EQ(log_->count("made a new key"), 1u);
+}
+
+// A build without the keyring's module: the session has a keyring, but it cannot be asked; that
+// is logged once, and the key stays in the owner-only file as without a keyring.
+TEST_F(SecretKeyring, WithoutItsModuleTheKeyStaysInTheFile) {
+    if (!testing::running_without_modules()) {
+        const testing::ProcessResult r =
+            testing::rerun_without_modules("SecretKeyring.WithoutItsModuleTheKeyStaysInTheFile");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return;
+    }
+    {
+        SecretStore s(file(), key(), keyring());
+        ASSERT_TRUE(s.usable());
+        EXPECT_FALSE(s.key_in_keyring());
+        ASSERT_TRUE(s.set("logic_Token", kLogicToken));
+        ASSERT_TRUE(s.save());
+    }
+    EXPECT_EQ(log_->count("keyring: the desktop keyring is not available: the module "
+                          "libpelumo-keyring.so is not installed"),
+              1u)
+        << ::testing::PrintToString(log_->messages());
+    EXPECT_TRUE(log_->contains("the desktop keyring cannot be used"));
+    EXPECT_EQ(file_mode(key()), 0600u);
+    EXPECT_EQ(SecretStore(file(), key(), keyring()).get("logic_Token"), kLogicToken);
 }
 
 }  // namespace
