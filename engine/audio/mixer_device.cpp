@@ -1,13 +1,12 @@
 #include "engine/audio/mixer_device.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include <span>
 
 #include "engine/core/log.h"
 
 namespace pelumo {
 
-MixerDevice::MixerDevice(const MixerDeviceOptions& options) {
+MixerDevice::MixerDevice(const MixerDeviceOptions& options, int channels) : mixer_(channels) {
     const bool forced = !options.driver.empty();
     const bool already = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     if (forced)
@@ -26,31 +25,39 @@ MixerDevice::MixerDevice(const MixerDeviceOptions& options) {
         Log::warn("sound pool: audio already runs on the \"" + driver_ + "\" driver, not \"" +
                   options.driver + "\"");
     }
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0) {
-        Log::warn(std::string("sound pool: no Ogg Vorbis decoding: ") + Mix_GetError());
-    }
+    SDL_AudioSpec want{};
+    want.freq = kFrequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = kChannels;
+    want.samples = static_cast<Uint16>(options.buffer_frames);
+    want.callback = &MixerDevice::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
     const char* device = options.device.empty() ? nullptr : options.device.c_str();
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, options.buffer_frames, device,
-                            0) != 0) {
-        error_ = std::string("the audio device does not open: ") + Mix_GetError();
+    // No changes allowed: SDL converts the fixed format to whatever the device takes.
+    device_ = SDL_OpenAudioDevice(device, 0, &want, &have, 0);
+    if (device_ == 0) {
+        error_ = std::string("the audio device does not open: ") + SDL_GetError();
         Log::error("sound pool: " + error_ + "; running silent");
-        Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
         return;
     }
-    mixer_open_ = true;
+    SDL_PauseAudioDevice(device_, 0);
     Log::info("sound pool: audio on the \"" + driver_ + "\" driver");
 }
 
 MixerDevice::~MixerDevice() {
-    if (mixer_open_) {
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-        Mix_Quit();
-    }
+    if (device_ != 0)
+        SDL_CloseAudioDevice(device_);  // waits for the audio thread
     if (subsystem_)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SDLCALL MixerDevice::fill(void* self, Uint8* stream, int len) {
+    auto* device = static_cast<MixerDevice*>(self);
+    const auto samples = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+    device->mixer_.mix(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), samples));
 }
 
 }  // namespace pelumo

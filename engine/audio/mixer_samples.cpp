@@ -11,10 +11,6 @@ namespace {
 std::unique_ptr<MixerSamples> wrap(std::vector<std::uint8_t> data) {
     auto samples = std::make_unique<MixerSamples>();
     samples->data = std::move(data);
-    samples->chunk.allocated = 0;
-    samples->chunk.abuf = samples->data.data();
-    samples->chunk.alen = static_cast<Uint32>(samples->data.size());
-    samples->chunk.volume = MIX_MAX_VOLUME;
     return samples;
 }
 

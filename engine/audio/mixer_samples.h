@@ -1,20 +1,23 @@
-// Samples of a clip in the mixer's output format (MixerDevice's fixed one), owned by the clip
-// and handed to SDL2_mixer as a chunk that the mixer only reads.
+// Samples of a clip in the mixer's output format (MixerDevice's fixed one), owned by the clip;
+// the mixer only reads them.
 #pragma once
 
-#include <SDL_mixer.h>
+#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace pelumo {
 
 struct MixerSamples {
-    std::vector<std::uint8_t> data;
-    Mix_Chunk chunk{};  // points into `data`; not allocated by the mixer
+    std::vector<std::uint8_t> data;  // interleaved signed 16-bit stereo frames
+    std::span<const std::int16_t> frames() const {
+        return {reinterpret_cast<const std::int16_t*>(data.data()), data.size() / 2};
+    }
 };
 
 // Converts decoded samples of any SDL format, rate and channel count into the mixer's output

@@ -1,7 +1,5 @@
 #include "engine/audio/sound_pool.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,9 +15,6 @@ constexpr int kMusicChannels = 2;  // the track and the one fading out under it
 
 int group_index(SoundGroup g) {
     return static_cast<int>(g);
-}
-int group_tag(SoundGroup g) {
-    return group_index(g) + 1;
 }
 
 const char* group_name(SoundGroup g) {
@@ -42,24 +37,6 @@ int milliseconds(double seconds) {
     return static_cast<int>(std::lround(std::max(0.0, seconds) * 1000));
 }
 
-int mixer_volume(float v) {
-    return static_cast<int>(std::lround(clamp_volume(v) * MIX_MAX_VOLUME));
-}
-
-// Runs on the mixer thread for every buffer of a channel: scales it by its group's gain. The
-// output format is fixed to signed 16-bit, so the buffer is a run of Sint16.
-void SDLCALL apply_group_gain(int, void* stream, int len, void* udata) {
-    const float gain =
-        static_cast<const std::atomic<float>*>(udata)->load(std::memory_order_relaxed);
-    if (gain >= 1.0f)
-        return;
-    auto* samples = static_cast<Sint16*>(stream);
-    const int n = len / static_cast<int>(sizeof(Sint16));
-    for (int i = 0; i < n; ++i) {
-        samples[i] = static_cast<Sint16>(std::lround(static_cast<float>(samples[i]) * gain));
-    }
-}
-
 }  // namespace
 
 SoundPool* SoundPool::current() {
@@ -67,7 +44,7 @@ SoundPool* SoundPool::current() {
 }
 
 SoundPool::SoundPool(SoundPoolOptions options) : options_(std::move(options)) {
-    for (auto& g : group_gain_) g.store(1.0f);
+    group_gain_.fill(1.0f);
     const int sound = std::max(1, options_.sound_channels);
     const int interface = std::max(1, options_.interface_channels);
     groups_[group_index(SoundGroup::Music)] = {0, kMusicChannels};
@@ -83,23 +60,18 @@ SoundPool::SoundPool(SoundPoolOptions options) : options_(std::move(options)) {
     MixerDeviceOptions device = options_.device;
     if (options_.headless)
         device.driver = "dummy";
-    device_ = std::make_unique<MixerDevice>(device);
+    device_ = std::make_unique<MixerDevice>(device, static_cast<int>(slots_.size()));
     if (!device_->open())
         return;
-    const int total = static_cast<int>(slots_.size());
-    Mix_AllocateChannels(total);
-    Mix_ReserveChannels(total);  // nothing picks a channel behind the pool's back
+    auto mixer = device_->mixer();
     for (SoundGroup g : {SoundGroup::Music, SoundGroup::Sound, SoundGroup::Interface}) {
         const GroupRange& r = groups_[group_index(g)];
-        Mix_GroupChannels(r.first, r.first + r.count - 1, group_tag(g));
+        for (int c = r.first; c < r.first + r.count; ++c) mixer->set_group(c, group_index(g));
     }
-    Mix_MasterVolume(MIX_MAX_VOLUME);
 }
 
 SoundPool::~SoundPool() {
-    if (!silent())
-        Mix_HaltChannel(-1);
-    device_.reset();  // closes the mixer before the clips it played are let go
+    device_.reset();  // closes the device before the clips it played are let go
     slots_.clear();
     if (owns_current_)
         g_current = nullptr;
@@ -132,7 +104,10 @@ void SoundPool::release_finished() {
 }
 
 bool SoundPool::channel_plays(int channel) const {
-    return Mix_Playing(channel) != 0;
+    if (silent())
+        return false;
+    auto mixer = device_->mixer();
+    return mixer->playing(channel);
 }
 
 int SoundPool::channel_of(SoundId id) const {
@@ -146,17 +121,18 @@ int SoundPool::channel_of(SoundId id) const {
 }
 
 void SoundPool::halt(int channel) {
-    Mix_HaltChannel(channel);
+    device_->mixer()->halt(channel);
     slots_[static_cast<std::size_t>(channel)] = Slot{};
 }
 
 int SoundPool::free_channel(SoundGroup group) {
-    int channel = Mix_GroupAvailable(group_tag(group));
-    if (channel >= 0)
-        return channel;
-    // Ids grow with every start, so the lowest id is the item that started first (the mixer's
-    // own choice goes by millisecond ticks and cannot tell apart items of the same tick).
     const GroupRange& r = groups_[group_index(group)];
+    for (int c = r.first; c < r.first + r.count; ++c) {
+        if (!channel_plays(c))
+            return c;
+    }
+    // Ids grow with every start, so the lowest id is the item that started first.
+    int channel = -1;
     for (int c = r.first; c < r.first + r.count; ++c) {
         if (channel < 0 ||
             slots_[static_cast<std::size_t>(c)].id < slots_[static_cast<std::size_t>(channel)].id) {
@@ -171,36 +147,19 @@ int SoundPool::free_channel(SoundGroup group) {
     return channel;
 }
 
-void SoundPool::apply_item_volume(int channel) {
-    Mix_Volume(channel, mixer_volume(slots_[static_cast<std::size_t>(channel)].volume));
-}
-
 SoundId SoundPool::start(int channel, std::shared_ptr<const AudioClip> clip, SoundGroup group,
                          float volume, int loops, int fade_ms) {
-    if (channel_plays(channel))
-        halt(channel);
-    // A finished channel drops its effects, so the gain goes on before every start.
-    Mix_RegisterEffect(channel, apply_group_gain, nullptr, &group_gain_[group_index(group)]);
+    (void)group;  // each channel belongs to its group's range for good
     Slot& slot = slots_[static_cast<std::size_t>(channel)];
     slot = Slot{next_id(), clamp_volume(volume), std::move(clip)};
-    // The mixer only reads the chunk; its samples belong to the clip this slot holds, which
-    // therefore lives while the channel plays it.
-    auto* mixable = &slot.clip->mixed_->chunk;
-    const bool quiet_start = paused_ && fade_ms <= 0;
-    Mix_Volume(channel, quiet_start ? 0 : mixer_volume(slot.volume));
-    const int started = fade_ms > 0 ? Mix_FadeInChannel(channel, mixable, loops, fade_ms)
-                                    : Mix_PlayChannel(channel, mixable, loops);
-    if (started < 0) {
-        Log::error("sound pool: clip \"" + slot.clip->name() +
-                   "\" does not start: " + Mix_GetError());
-        Mix_UnregisterAllEffects(channel);
+    // The mixer only reads the samples; they belong to the clip this slot holds, which
+    // therefore lives while the channel plays them.
+    auto mixer = device_->mixer();
+    mixer->set_volume(channel, slot.volume);
+    if (!mixer->play(channel, slot.clip->mixed_->frames(), loops, fade_ms, paused_)) {
+        Log::error("sound pool: clip \"" + slot.clip->name() + "\" does not start: no samples");
         slot = Slot{};
         return kNoSound;
-    }
-    if (paused_) {
-        Mix_Pause(channel);
-        if (quiet_start)
-            apply_item_volume(channel);
     }
     return slot.id;
 }
@@ -248,10 +207,8 @@ void SoundPool::stop_music() {
     const int fade_ms = music_fade_ms();
     // The mixer does not fade a channel that is silent at this moment (a track that has just
     // started fading in); such a track stops at once.
-    if (fade_ms <= 0 || Mix_FadeOutChannel(channel, fade_ms) == 0 ||
-        Mix_FadingChannel(channel) != MIX_FADING_OUT) {
+    if (fade_ms <= 0 || !device_->mixer()->fade_out(channel, fade_ms))
         halt(channel);
-    }
 }
 
 SoundId SoundPool::music_id() const {
@@ -299,27 +256,29 @@ int SoundPool::channel_count(SoundGroup group) const {
 void SoundPool::set_master_volume(float volume) {
     master_ = clamp_volume(volume);
     if (!silent())
-        Mix_MasterVolume(mixer_volume(master_));
+        device_->mixer()->set_master(master_);
 }
 
 void SoundPool::set_volume(SoundGroup group, float volume) {
-    group_gain_[group_index(group)].store(clamp_volume(volume), std::memory_order_relaxed);
+    group_gain_[group_index(group)] = clamp_volume(volume);
+    if (!silent())
+        device_->mixer()->set_group_gain(group_index(group), group_gain_[group_index(group)]);
 }
 
 float SoundPool::volume(SoundGroup group) const {
-    return group_gain_[group_index(group)].load(std::memory_order_relaxed);
+    return group_gain_[group_index(group)];
 }
 
 void SoundPool::pause_all() {
     paused_ = true;
     if (!silent())
-        Mix_Pause(-1);
+        device_->mixer()->pause_all(true);
 }
 
 void SoundPool::resume_all() {
     paused_ = false;
     if (!silent())
-        Mix_Resume(-1);
+        device_->mixer()->pause_all(false);
 }
 
 }  // namespace pelumo

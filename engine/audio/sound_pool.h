@@ -1,20 +1,20 @@
 // The sound pool: every sound the app makes goes through it. One music track (looping, faded
 // in and out), a group of sound channels (voices, effects) and a group of interface-sound
-// channels, on SDL2_mixer. Each played item gets an id that is never reused; it can be stopped
-// by id (its channel is free at once) and asked whether it still plays. A master volume and one
-// volume per group scale the output; pause and resume act on everything.
+// channels, mixed by the engine's VoiceMixer on SDL's audio device. Each played item gets an id
+// that is never reused; it can be stopped by id (its channel is free at once) and asked whether it
+// still plays. A master volume and one volume per group scale the output; pause and resume act on
+// everything.
 //
 // Headless runs use SDL's dummy audio driver through the same code. When the device cannot be
 // opened the pool runs silent: the failure is logged once, every call still answers (play and
 // play_music return fresh ids, volumes and the pause state are kept), but nothing plays, so
 // is_playing() is false for every id and stop() finds nothing to stop.
 //
-// Main thread only. One pool is open at a time (SDL2_mixer has one output); a second pool made
-// while one exists runs silent.
+// Main thread only. One pool is open at a time (it is the process's sound output); a second pool
+// made while one exists runs silent.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -116,15 +116,14 @@ private:
     int music_fade_ms() const;
     bool channel_plays(int channel) const;
     int channel_of(SoundId id) const;
-    void apply_item_volume(int channel);
     SoundId next_id() { return next_id_++; }
 
     std::unique_ptr<MixerDevice> device_;
     SoundPoolOptions options_;
     std::array<GroupRange, 3> groups_{};
     std::vector<Slot> slots_;
-    // Read by the mixer thread: the gain of each group's channels.
-    std::array<std::atomic<float>, 3> group_gain_{};
+    // The gain of each group's channels (the mixer has its own copy).
+    std::array<float, 3> group_gain_{};
     float master_ = 1.0f;
     bool paused_ = false;
     int music_channel_ = -1;
