@@ -37,8 +37,11 @@ void HttpEngine::start() {
 void HttpEngine::wake_worker() {
     {
         std::lock_guard lock(mutex_);
-        if (!wire_ready_)
-            return;  // the worker looks at what waits before it first waits
+        if (!wire_ready_) {
+            // The worker looks at what waits before it first waits on the transport.
+            first_request_.notify_one();
+            return;
+        }
     }
     wire_->wake();
 }
@@ -221,6 +224,12 @@ bool HttpEngine::open_wire() {
 }
 
 void HttpEngine::run() {
+    {
+        std::unique_lock lock(mutex_);
+        first_request_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+        if (stopping_)
+            return;
+    }
     if (!open_wire())
         return;
     while (true) {

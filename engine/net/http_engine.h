@@ -1,10 +1,11 @@
 // Internal to the HTTP client: the worker thread that drives every transfer on the transport
-// (libcurl's, loaded from its module by the worker when it starts: http_wire.h), and the
-// main-thread side that keeps each request's callbacks and delivers its progress and outcome.
+// (libcurl's, loaded from its module by the worker when the first request comes: http_wire.h), and
+// the main-thread side that keeps each request's callbacks and delivers its progress and outcome.
 // Callbacks live only on the main thread; the worker sees the shared HttpCall. When the module
 // cannot be loaded, the failure is logged once and every request fails with it.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ private:
     std::vector<std::uint64_t> cancels_;
     bool stopping_ = false;
     std::string unavailable_;  // why no request can be sent (the transport did not load)
+    // Until the first request, the worker waits here rather than on the transport.
+    std::condition_variable first_request_;
     // Made and used by the worker, woken from the main thread, destroyed after the worker ends.
     std::unique_ptr<HttpWire> wire_;
     bool wire_ready_ = false;

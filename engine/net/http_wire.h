@@ -1,8 +1,8 @@
 // Internal to the HTTP client: the transport its worker thread drives, libcurl's multi interface
 // with one easy handle per transfer. It lives in a module of its own (lib/libpelumo-curl.so, see
-// curl_http_wire.cpp and engine/core/module_loader.h), which the worker loads when it starts:
-// libcurl, its TLS library and the thirty-odd libraries behind them are then mapped off the main
-// thread, and a process that never makes a request could do without them. Only the standard
+// curl_http_wire.cpp and engine/core/module_loader.h), which the worker loads when the first
+// request comes: libcurl, its TLS library and the thirty-odd libraries behind them are then
+// mapped off the main thread, and not at all by a run that makes no request. Only the standard
 // library and the client's plain types cross this line, so the module needs nothing of the
 // engine.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 namespace pelumo::testing {
 
@@ -15,7 +16,10 @@ ProcessResult rerun_without_modules(const std::string& test) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::filesystem::path copy = dir.path() / "bin" / self.filename();
     std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(self, copy);
+    std::error_code ec;
+    std::filesystem::create_hard_link(self, copy, ec);  // same file system: no copy needed
+    if (ec)
+        std::filesystem::copy_file(self, copy);
     ProcessResult r = run_process(
         {"/usr/bin/env", "PELUMO_TEST_WITHOUT_MODULES=1", copy.string(), "--gtest_filter=" + test});
     const std::string passed = "[  PASSED  ] 1 test.";
