@@ -205,8 +205,7 @@ void SoundPool::stop_music() {
     if (!channel_plays(channel))
         return;
     const int fade_ms = music_fade_ms();
-    // The mixer does not fade a channel that is silent at this moment (a track that has just
-    // started fading in); such a track stops at once.
+    // A track still silent at the start of its fade-in stops at once (the mixer sees to it).
     if (fade_ms <= 0 || !device_->mixer()->fade_out(channel, fade_ms))
         halt(channel);
 }

@@ -70,11 +70,12 @@ bool VoiceMixer::fade_out(int channel, int fade_ms) {
     if (!v || v->samples.empty())
         return false;
     const std::size_t frames = frames_of(fade_ms);
-    if (frames == 0) {
+    const float level = fade_level(*v);
+    if (frames == 0 || level <= 0.0f) {  // nothing would be heard of the fade
         halt(channel);
         return true;
     }
-    v->fade_from = fade_level(*v);
+    v->fade_from = level;
     v->fade = Fade::Out;
     v->fade_frames = frames;
     v->fade_done = 0;

@@ -35,7 +35,8 @@ public:
     // Stops the channel now.
     void halt(int channel);
     // Fades the channel out from its present level over `fade_ms`, then stops it. False when
-    // nothing plays there; a fade of 0 stops it now.
+    // nothing plays there; a fade of 0, or of a channel still silent at the start of its fade-in,
+    // stops it now.
     bool fade_out(int channel, int fade_ms);
 
     // Volumes run from 0 to 1.

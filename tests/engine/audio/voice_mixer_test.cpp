@@ -78,6 +78,10 @@ TEST(VoiceMixer, FadesAreLinearAndAFadeOutStartsWhereTheLevelIs) {
     EXPECT_EQ(audible(falling), 4409u);
     EXPECT_FALSE(m.playing(0));
     EXPECT_FALSE(m.fade_out(0, 100)) << "nothing left to fade";
+    // A track that has not begun to rise stops at once.
+    m.play(0, clip, -1, 100, false);
+    ASSERT_TRUE(m.fade_out(0, 100));
+    EXPECT_FALSE(m.playing(0));
 }
 
 TEST(VoiceMixer, APausedChannelKeepsItsPlaceAndIsSilent) {
