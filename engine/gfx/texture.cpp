@@ -75,25 +75,51 @@ bool decode_rgba(std::span<const std::byte> bytes, std::vector<std::uint8_t>& px
 }  // namespace
 
 const std::vector<std::uint8_t>& Texture::pixels() const {
-    if (pixels_.empty() && encoded_ && width_ > 0 && height_ > 0) {
-        int w = 0, h = 0;
+    if (pixels_.empty() && restore_ && width_ > 0 && height_ > 0) {
         std::string why;
-        if (!decode_rgba(*encoded_, pixels_, w, h, why) || w != width_ || h != height_) {
-            Log::error("picture does not decode again: " + name_ + " (" + why + ")");
+        std::vector<std::uint8_t> made;
+        if (restore_(made, why) &&
+            made.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4u) {
+            pixels_ = std::move(made);
+        } else {
+            if (why.empty())
+                why = "the picture made again has another size";
+            Log::error("picture cannot be made again: " + name_ + " (" + why + ")");
             pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
         }
     }
     return pixels_;
 }
 
+std::size_t Texture::memory_bytes() const {
+    std::size_t bytes = pixels_.size();
+    for (const auto& b : blocks_) bytes += b.rgba.size();
+    return bytes;
+}
+
 void Texture::release_pixels() const {
-    if (encoded_ && written_.w == 0) {
+    if (restore_ && written_.w == 0) {
         pixels_.clear();
         pixels_.shrink_to_fit();
     }
 }
 
-std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::string name) {
+std::shared_ptr<Texture> Texture::create_restorable(int width, int height, Restore restore,
+                                                    std::string name) {
+    std::shared_ptr<Texture> t(new Texture());
+    t->name_ = std::move(name);
+    t->width_ = std::max(0, width);
+    t->height_ = std::max(0, height);
+    t->restore_ = std::move(restore);
+    t->restore_follows_writes_ = true;
+    t->version_ = next_version();
+    t->shown_version_ = t->version_;
+    t->blocks_since_ = t->version_;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::string name,
+                                         Reread reread) {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
     std::string why;
@@ -102,7 +128,32 @@ std::shared_ptr<Texture> Texture::decode(std::span<const std::byte> bytes, std::
         return nullptr;
     }
     auto t = create(w, h, std::move(px), std::move(name));
-    t->encoded_ = std::make_shared<const std::vector<std::byte>>(bytes.begin(), bytes.end());
+    if (reread) {
+        // Nothing kept: the bytes are read again from where they came from, and must still
+        // decode to a picture of this size.
+        t->restore_ = [reread = std::move(reread), w, h](std::vector<std::uint8_t>& rgba,
+                                                         std::string& why) {
+            const auto again = reread(why);
+            if (!again)
+                return false;
+            int w2 = 0, h2 = 0;
+            if (!decode_rgba(*again, rgba, w2, h2, why))
+                return false;
+            if (w2 != w || h2 != h) {
+                why = "it is " + std::to_string(w2) + " x " + std::to_string(h2) +
+                      " pixels now instead of " + std::to_string(w) + " x " + std::to_string(h);
+                return false;
+            }
+            return true;
+        };
+    } else {
+        auto kept = std::make_shared<const std::vector<std::byte>>(bytes.begin(), bytes.end());
+        t->kept_encoded_bytes_ = kept->size();
+        t->restore_ = [kept](std::vector<std::uint8_t>& rgba, std::string& why) {
+            int w2 = 0, h2 = 0;
+            return decode_rgba(*kept, rgba, w2, h2, why);
+        };
+    }
     return t;
 }
 
@@ -111,7 +162,22 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
     height_ = std::max(0, height);
     rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     pixels_ = std::move(rgba);
-    encoded_.reset();
+    restore_ = nullptr;
+    restore_follows_writes_ = false;
+    kept_encoded_bytes_ = 0;
+    blocks_.clear();
+    version_ = next_version();
+    shown_version_ = version_;
+    written_ = {};
+    blocks_since_ = version_;
+}
+
+void Texture::invalidate() {
+    if (restore_follows_writes_) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+    }
+    blocks_.clear();
     version_ = next_version();
     shown_version_ = version_;
     written_ = {};
@@ -120,17 +186,42 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
 
 void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, int pitch,
                           bool unused_area) {
-    pixels();  // a released picture comes back before it is written into
-    encoded_.reset();
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    const bool keep_block_only = restore_follows_writes_ && pixels_.empty();
+    if (!keep_block_only) {
+        // A released picture comes back before it is written into; a decoded picture written
+        // into cannot decode again.
+        pixels();
+        if (!restore_follows_writes_) {
+            restore_ = nullptr;
+            kept_encoded_bytes_ = 0;
+        }
+    }
     if (x1 <= x0 || y1 <= y0)
         return;
-    for (int row = y0; row < y1; ++row)
-        std::memcpy(
-            pixels_.data() + (static_cast<std::size_t>(row) * width_ + x0) * 4,
-            rgba + static_cast<std::size_t>(row - y) * pitch + static_cast<std::size_t>(x0 - x) * 4,
-            static_cast<std::size_t>(x1 - x0) * 4);
+    const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
+    auto source_row = [&](int row) {
+        return rgba + static_cast<std::size_t>(row - y) * pitch +
+               static_cast<std::size_t>(x0 - x) * 4;
+    };
+    if (keep_block_only) {
+        // Only a renderer's copy needs these pixels: the picture made again holds them.
+        WrittenBlock block{{x0, y0, x1 - x0, y1 - y0}, {}};
+        block.rgba.resize(row_bytes * static_cast<std::size_t>(y1 - y0));
+        for (int row = y0; row < y1; ++row)
+            std::memcpy(block.rgba.data() + static_cast<std::size_t>(row - y0) * row_bytes,
+                        source_row(row), row_bytes);
+        blocks_.push_back(std::move(block));
+    } else {
+        for (int row = y0; row < y1; ++row)
+            std::memcpy(pixels_.data() + (static_cast<std::size_t>(row) * width_ + x0) * 4,
+                        source_row(row), row_bytes);
+    }
+    note_written(x0, y0, x1, y1, unused_area);
+}
+
+void Texture::note_written(int x0, int y0, int x1, int y1, bool unused_area) {
     if (written_.w == 0) {
         written_ = {x0, y0, x1 - x0, y1 - y0};
     } else {
@@ -142,6 +233,23 @@ void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, 
     version_ = next_version();
     if (!unused_area)
         shown_version_ = version_;
+}
+
+void Texture::changes_since(std::uint64_t copy, const Upload& upload) const {
+    if (copy != 0 && copy == blocks_since_ && written_.w > 0) {
+        if (!pixels_.empty()) {
+            // Held pixels include every block: their bounding rectangle in one go.
+            const std::size_t first =
+                (static_cast<std::size_t>(written_.y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(written_.x)) *
+                4u;
+            upload(&written_, pixels_.data() + first, width_ * 4);
+        } else {
+            for (const auto& b : blocks_) upload(&b.rect, b.rgba.data(), b.rect.w * 4);
+        }
+        return;
+    }
+    upload(nullptr, pixels().data(), width_ * 4);
 }
 
 Color Texture::pixel(int x, int y) const {

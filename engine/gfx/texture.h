@@ -1,11 +1,15 @@
 // Pictures in memory: a `Texture` holds straight RGBA8 pixels on the CPU side; a renderer keeps
-// its own GPU copy in the texture's slot and refreshes it when `version()` changes. A `Sprite` is
+// its own GPU copy in the texture's slot and refreshes it when `version()` changes. A texture
+// that can make its pixels again (a decoded picture reads and decodes its file again, a glyph
+// page draws its glyphs again) lets go of its CPU copy once a renderer holds one. A `Sprite` is
 // a named rectangle of a texture; a `SpriteAtlas` finds sprites of one texture by name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,19 +21,35 @@ namespace pelumo {
 
 class Texture {
 public:
+    // Makes the whole picture (width * height * 4 bytes, rows top to bottom) again; false with
+    // `why` when it cannot.
+    using Restore = std::function<bool(std::vector<std::uint8_t>& rgba, std::string& why)>;
+    // The encoded bytes of a decoded picture again (from where they were read); nullopt with
+    // `why` when they are gone or changed.
+    using Reread = std::function<std::optional<std::vector<std::byte>>(std::string& why)>;
+
     // `rgba` holds width * height * 4 bytes, rows top to bottom.
     static std::shared_ptr<Texture> create(int width, int height, std::vector<std::uint8_t> rgba,
                                            std::string name = {});
     static std::shared_ptr<Texture> solid(int width, int height, Color color,
                                           std::string name = {});
+    // A picture whose pixels `restore` makes when asked for; none are held until then. Blocks
+    // written into it (write_block) must be part of what `restore` makes from then on: they are
+    // kept only until a renderer has uploaded them.
+    static std::shared_ptr<Texture> create_restorable(int width, int height, Restore restore,
+                                                      std::string name = {});
     // PNG or JPEG bytes (SDL2_image); null with a log line naming `name` when they do not decode.
-    static std::shared_ptr<Texture> decode(std::span<const std::byte> bytes, std::string name);
+    // With `reread`, the picture gets its bytes from there when it must decode again and keeps
+    // none; without, it keeps a copy of `bytes` for that.
+    static std::shared_ptr<Texture> decode(std::span<const std::byte> bytes, std::string name,
+                                           Reread reread = {});
 
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& name() const { return name_; }
-    // The pixels; a decoded picture whose CPU copy was let go (release_pixels) decodes them
-    // again here.
+    // The pixels; a picture whose CPU copy was let go (release_pixels) makes them again here
+    // (a decoded one decodes again). When that fails the log says why and the pixels are
+    // transparent black.
     const std::vector<std::uint8_t>& pixels() const;
     // Replacing the pixels bumps the version, so renderers upload them again.
     void set_pixels(int width, int height, std::vector<std::uint8_t> rgba);
@@ -56,17 +76,30 @@ public:
     // Forgets the written blocks (after a renderer uploaded them): the version now is the base.
     void clear_written() const {
         written_ = {};
+        blocks_.clear();
         blocks_since_ = version_;
     }
+    // What a renderer whose copy is of version `copy` (0: none) uploads to hold this version:
+    // `upload(part, first, pitch)` for each rectangle written since (the pixels of `part`, rows
+    // `pitch` bytes apart), or once with `part` null and the whole picture.
+    using Upload = std::function<void(const Block* part, const std::uint8_t* first, int pitch)>;
+    void changes_since(std::uint64_t copy, const Upload& upload) const;
+    // Marks the whole picture changed: a restorable picture makes its pixels again when next
+    // asked for (what earlier frames showed of it is stale).
+    void invalidate();
     // The pixel at (x, y) from the top-left corner; transparent outside.
     Color pixel(int x, int y) const;
-    // Bytes of pixels held on the CPU side now (zero while released).
-    std::size_t memory_bytes() const { return pixels_.size(); }
-    // Lets go of the CPU copy of a decoded picture once a renderer holds its own copy; the
-    // pixels come back from the encoded picture (kept, much smaller) when asked for. Does
-    // nothing for pictures made from pixels (they cannot come back) or written in blocks.
+    // Bytes of pixels held on the CPU side now, with blocks not uploaded yet (zero while
+    // released).
+    std::size_t memory_bytes() const;
+    // Bytes of the encoded picture a decoded texture keeps to decode again (zero when it reads
+    // them again from where they came from).
+    std::size_t kept_encoded_bytes() const { return kept_encoded_bytes_; }
+    // Lets go of the CPU copy once a renderer holds its own copy; the pixels come back when
+    // asked for. Does nothing for pictures that cannot make their pixels again (made from
+    // pixels, or written in blocks after decoding) or with blocks not uploaded yet.
     void release_pixels() const;
-    bool restorable() const { return encoded_ != nullptr; }
+    bool restorable() const { return restore_ != nullptr; }
 
     // A renderer's own data for this texture (its GPU copy), created and owned by the renderer.
     struct RendererSlot {
@@ -78,9 +111,20 @@ private:
     Texture() = default;
     int width_ = 0;
     int height_ = 0;
+    struct WrittenBlock {
+        Block rect;
+        std::vector<std::uint8_t> rgba;  // rect.w * 4 bytes a row
+    };
+    void note_written(int x0, int y0, int x1, int y1, bool unused_area);
+
     mutable std::vector<std::uint8_t> pixels_;
-    // The PNG or JPEG bytes a decoded picture came from (null for pictures made from pixels).
-    std::shared_ptr<const std::vector<std::byte>> encoded_;
+    // How the pixels are made again when they are not held (null: they cannot be); whether
+    // blocks written are part of what it makes (else writing takes it away).
+    Restore restore_;
+    bool restore_follows_writes_ = false;
+    std::size_t kept_encoded_bytes_ = 0;  // a decoded picture's copy of its bytes, if kept
+    // Blocks written while the pixels were not held, until a renderer uploads them.
+    mutable std::vector<WrittenBlock> blocks_;
     std::string name_;
     std::uint64_t version_ = 0;
     std::uint64_t shown_version_ = 0;

@@ -174,24 +174,18 @@ SDL_Texture* Renderer::texture_for(const Texture& texture) {
         slot_ptr = std::move(fresh);
     }
     if (slot->texture && slot->version != texture.version()) {
-        const Texture::Block& block = texture.written();
-        if (slot->version != 0 && slot->version == texture.blocks_since() && block.w > 0) {
-            // Only the blocks written since this copy was made.
-            const SDL_Rect r{block.x, block.y, block.w, block.h};
-            const std::uint8_t* first =
-                texture.pixels().data() +
-                (static_cast<std::size_t>(block.y) * static_cast<std::size_t>(texture.width()) +
-                 static_cast<std::size_t>(block.x)) *
-                    4u;
-            SDL_UpdateTexture(slot->texture, &r, first, texture.width() * 4);
-            stats_.upload_bytes += static_cast<std::uint64_t>(block.w) * block.h * 4u;
-        } else {
-            SDL_UpdateTexture(slot->texture, nullptr, texture.pixels().data(), texture.width() * 4);
-            stats_.upload_bytes += texture.pixels().size();
-        }
+        // Only the blocks written since this copy was made, else the whole picture.
+        texture.changes_since(slot->version, [&](const Texture::Block* part,
+                                                 const std::uint8_t* first, int pitch) {
+            const SDL_Rect r = part ? SDL_Rect{part->x, part->y, part->w, part->h}
+                                    : SDL_Rect{0, 0, texture.width(), texture.height()};
+            SDL_UpdateTexture(slot->texture, part ? &r : nullptr, first, pitch);
+            stats_.upload_bytes += static_cast<std::uint64_t>(r.w) * r.h * 4u;
+        });
         slot->version = texture.version();
         texture.clear_written();
-        // A decoded picture lives on in the GPU copy; its CPU copy comes back if ever asked for.
+        // A picture that can make its pixels again lives on in the GPU copy; its CPU copy comes
+        // back if ever asked for.
         texture.release_pixels();
         ++stats_.uploads;
     }

@@ -112,8 +112,22 @@ void GlyphCache::clear_page(Page& page) {
     page.keys.clear();
     page.shelves.clear();
     page.next_y = 0;
-    page.pending.clear();
+    page.coverage->glyphs.clear();
+    page.flushed = 0;
     page.cleared = true;
+}
+
+void GlyphCache::Coverage::draw(std::vector<std::uint8_t>& rgba) const {
+    // White everywhere, coverage zero: filtering at glyph edges never pulls in a dark colour.
+    rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4u, 255);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    for (const Placed& g : glyphs)
+        for (int y = 0; y < g.bitmap.height; ++y)
+            for (int x = 0; x < g.bitmap.width; ++x)
+                rgba[(static_cast<std::size_t>(g.y + y) * static_cast<std::size_t>(size) +
+                      static_cast<std::size_t>(g.x + x)) *
+                         4u +
+                     3u] = g.bitmap.alpha[static_cast<std::size_t>(y * g.bitmap.width + x)];
 }
 
 GlyphCache::Page* GlyphCache::page_for(int w, int h, int& x, int& y) {
@@ -139,7 +153,15 @@ GlyphCache::Page* GlyphCache::page_for(int w, int h, int& x, int& y) {
         }
     }
     auto page = std::make_unique<Page>();
-    page->texture = Texture::create(page_size_, page_size_, blank_page(), "glyphs");
+    page->coverage = std::make_shared<Coverage>();
+    page->coverage->size = page_size_;
+    page->texture = Texture::create_restorable(
+        page_size_, page_size_,
+        [coverage = page->coverage](std::vector<std::uint8_t>& rgba, std::string&) {
+            coverage->draw(rgba);
+            return true;
+        },
+        "glyphs");
     pages_.push_back(std::move(page));
     Page* p = pages_.back().get();
     if (!place(*p, w, h, x, y))
@@ -160,14 +182,16 @@ const GlyphImage& GlyphCache::get(const Font& font, char32_t c, bool missing) {
         int x = 0, y = 0;
         Page* page = page_for(bm.width, bm.height, x, y);
         if (page) {
-            page->pending.push_back(Pending{x, y, bm});
+            page->coverage->glyphs.push_back(Placed{x, y, std::move(bm)});
             page->last_used = frame_;
             page->keys.push_back(k);
             entry.page = page;
             entry.image.page = page->texture.get();
-            entry.image.source = Rect{static_cast<float>(x), static_cast<float>(y),
-                                      static_cast<float>(bm.width), static_cast<float>(bm.height)};
-            entry.image.offset = bm.offset;
+            const Bitmap& placed = page->coverage->glyphs.back().bitmap;
+            entry.image.source =
+                Rect{static_cast<float>(x), static_cast<float>(y),
+                     static_cast<float>(placed.width), static_cast<float>(placed.height)};
+            entry.image.offset = placed.offset;
         } else {
             Log::warn("text: glyph too large for the glyph cache (" + std::to_string(bm.width) +
                       " x " + std::to_string(bm.height) + " pixels)");
@@ -176,24 +200,21 @@ const GlyphImage& GlyphCache::get(const Font& font, char32_t c, bool missing) {
     return glyphs_.emplace(k, entry).first->second.image;
 }
 
-std::vector<std::uint8_t> GlyphCache::blank_page() const {
-    // White everywhere, coverage zero: filtering at glyph edges never pulls in a dark colour.
-    std::vector<std::uint8_t> px(
-        static_cast<std::size_t>(page_size_) * static_cast<std::size_t>(page_size_) * 4u, 255);
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-    return px;
-}
-
 void GlyphCache::flush() {
     std::vector<std::uint8_t> block;
     for (auto& p : pages_) {
-        if (p->pending.empty() && !p->cleared)
+        auto& glyphs = p->coverage->glyphs;
+        if (p->cleared) {
+            // Emptied and filled again: the whole page is drawn again from its coverage.
+            p->texture->invalidate();
+            p->flushed = glyphs.size();
+            p->cleared = false;
             continue;
-        if (p->cleared)
-            p->texture->set_pixels(page_size_, page_size_, blank_page());
-        // Each glyph goes into the page as its own block, in space no glyph drawn before used;
-        // the renderer uploads the rectangle they cover, not the page.
-        for (const Pending& g : p->pending) {
+        }
+        // Each new glyph goes into the page as its own block, in space no glyph drawn before
+        // used; the renderer uploads the blocks, not the page.
+        for (; p->flushed < glyphs.size(); ++p->flushed) {
+            const Placed& g = glyphs[p->flushed];
             block.assign(static_cast<std::size_t>(g.bitmap.width) *
                              static_cast<std::size_t>(g.bitmap.height) * 4u,
                          255);
@@ -202,8 +223,6 @@ void GlyphCache::flush() {
             p->texture->write_block(g.x, g.y, g.bitmap.width, g.bitmap.height, block.data(),
                                     g.bitmap.width * 4, /*unused_area=*/true);
         }
-        p->pending.clear();
-        p->cleared = false;
     }
 }
 

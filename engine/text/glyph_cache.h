@@ -3,7 +3,9 @@
 // glyph needs a page beyond the bound, the least recently used page is emptied and reused. Pages
 // used since the last next_frame() are never emptied, so every glyph handed out during a frame
 // stays drawable until the frame ends; when every page is in use the cache grows past its bound
-// and warns.
+// and warns. A page keeps only its glyphs' coverage (a byte a pixel, for the glyphs placed on
+// it); its texture holds no CPU copy of the page: new glyphs go to the renderer as blocks, and a
+// renderer that needs the whole page (a new one) gets it drawn again from the coverage.
 #pragma once
 
 #include <cstddef>
@@ -64,18 +66,26 @@ private:
         std::vector<std::uint8_t> alpha;
         Vec2 offset;
     };
-    struct Pending {
+    struct Placed {
         int x = 0;
         int y = 0;
         Bitmap bitmap;
     };
+    // What a page shows, shared with its texture (which draws the page from it when asked).
+    struct Coverage {
+        int size = 0;
+        std::vector<Placed> glyphs;
+        void draw(std::vector<std::uint8_t>& rgba) const;
+    };
     struct Page {
+        std::shared_ptr<Coverage> coverage;
         std::shared_ptr<Texture> texture;
         std::vector<Shelf> shelves;
         int next_y = 0;
         std::uint64_t last_used = 0;
-        // Glyphs placed since the last flush(), and whether the page was emptied since.
-        std::vector<Pending> pending;
+        // How many of coverage->glyphs are written into the texture, and whether the page was
+        // emptied since the last flush().
+        std::size_t flushed = 0;
         bool cleared = false;
         std::vector<std::uint64_t> keys;  // glyphs stored on this page
     };
@@ -84,7 +94,6 @@ private:
     bool place(Page& page, int w, int h, int& x, int& y) const;
     Page* page_for(int w, int h, int& x, int& y);
     void clear_page(Page& page);
-    std::vector<std::uint8_t> blank_page() const;
 
     std::size_t max_bytes_;
     int page_size_;
