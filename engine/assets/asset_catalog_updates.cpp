@@ -98,6 +98,15 @@ std::set<std::string> AssetSystem::Impl::referenced_digests() const {
             continue;
         for (const auto& b : p.catalog->bundles()) keep.insert(b.sha256);
     }
+    // Bundles in use read their payloads from their files, and so do pictures decoded from them
+    // when they decode again.
+    for (const auto& sha : store.digests_in_use()) keep.insert(sha);
+    for (const auto& [key, object] : decoded_now) {
+        const auto end = key.find('\n');  // pack "/" digest "\n" address
+        const auto slash = key.rfind('/', end);
+        if (!object.expired() && end != std::string::npos && slash != std::string::npos)
+            keep.insert(key.substr(slash + 1, end - slash - 1));
+    }
     return keep;
 }
 

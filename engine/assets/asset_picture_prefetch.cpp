@@ -1,6 +1,9 @@
 // Pictures a template shows, decoded on the worker thread before the template itself is read on
 // the main thread: reading (and copying) it then finds every sprite decoded, instead of decoding
 // PNGs one after another while the frame waits.
+#include <algorithm>
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_system_impl.h"
@@ -38,7 +41,11 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
     const BundleEntry* entry = bundle->find(r.asset->address);
     if (!entry || (entry->type != "template" && entry->type != "scene"))
         return decode_into(op, r, src, std::move(bundle), wanted);
-    const auto payload = bundle->payload(*entry);
+    std::string read_error;
+    const auto read = bundle->read(*entry, &read_error);
+    if (!read)  // decode_into reports it
+        return decode_into(op, r, src, std::move(bundle), wanted);
+    const auto payload = read->bytes();
     const auto doc = nlohmann::json::parse(
         reinterpret_cast<const char*>(payload.data()),
         reinterpret_cast<const char*>(payload.data()) + payload.size(), nullptr, false);
@@ -51,6 +58,7 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
         AssetTypeRegistry::Decoder decode;
         BundleSource source;
         std::shared_ptr<const Bundle> bundle;  // null: the worker reads it from its file
+        std::shared_ptr<const Bundle> index;   // the bundle without bytes, if in use
         std::shared_ptr<void> result;
         std::string error;
     };
@@ -76,6 +84,7 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
         if (auto it = decoded_now.find(key); it != decoded_now.end() && !it->second.expired())
             continue;
         auto held = store.peek(psrc.key());
+        auto index = store.index(psrc.key());
         // A cached file not checked yet is read on the worker, which checks its digest.
         if (!held && psrc.remote &&
             !(cache && cache->held(psrc.bundle) != DeviceCache::Held::Nothing))
@@ -87,6 +96,7 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
                             type->decode,
                             psrc,
                             std::move(held),
+                            std::move(index),
                             nullptr,
                             {}});
     }
@@ -103,6 +113,9 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
         std::shared_ptr<const Bundle> bundle;
         std::type_index wanted = typeid(void);
     };
+    std::stable_sort(jobs->begin(), jobs->end(), [](const Job& a, const Job& b) {
+        return a.source.key() < b.source.key();
+    });
     auto state = std::make_shared<State>();
     state->jobs = std::move(*jobs);
     state->op = op;
@@ -113,16 +126,41 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
     std::weak_ptr<Impl> self = weak_from_this();
     MainThreadQueue* main_queue = &queue;
     worker->run([self, main_queue, state]() mutable {
+        // A bundle read here is read once for its jobs (they come in order of bundle), with its
+        // index without bytes.
+        std::string read_key, read_error;
+        std::shared_ptr<const Bundle> read;
+        std::map<std::string, std::shared_ptr<const Bundle>> indexes;
         for (Job& job : state->jobs) {
             std::string error;
-            auto held = job.bundle ? job.bundle : read_bundle_file(job.source, &error);
+            auto held = job.bundle;
+            if (!held) {
+                if (read_key != job.source.key()) {
+                    read = nullptr;  // one whole bundle in memory at a time
+                    read_error.clear();
+                    read_key = job.source.key();
+                    read = read_bundle_file(job.source, &read_error);
+                }
+                held = read;
+                error = read_error;
+            }
             const BundleEntry* e = held ? held->find(job.address) : nullptr;
             if (!e || e->type != job.type) {
                 job.error = error.empty() ? "not in its bundle" : error;
                 continue;
             }
-            const DecodeInput in{job.address, job.name, e->type, held->payload(*e),
-                                 e->meta,     {},       {}};
+            auto payload = held->read(*e, &job.error);
+            if (!payload)
+                continue;
+            DecodeInput in{job.address, job.name, e->type, payload->bytes(), e->meta, {}, {}};
+            // The picture reads its bytes again from the file, not from a copy it keeps.
+            if (!job.index) {
+                auto& index = indexes[job.source.key()];
+                if (!index)
+                    index = std::make_shared<const Bundle>(held->without_bytes(job.source.path));
+                job.index = index;
+            }
+            in.reread = reread_entry(job.index, job.address);
             try {
                 job.result = job.decode(in, &job.error);
             } catch (const std::exception& ex) {

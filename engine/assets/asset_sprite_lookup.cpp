@@ -63,10 +63,19 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
             undecodable.insert(key);
         return nullptr;
     }
-    DecodeInput in{entry->address,          r.asset->name, entry->type,
-                   bundle->payload(*entry), entry->meta,   {},
+    auto payload = bundle->read(*entry, &error);
+    if (!payload) {
+        Log::warn("assets: " + address + " cannot be read now: " + error);
+        return nullptr;
+    }
+    DecodeInput in{entry->address, r.asset->name, entry->type, payload->bytes(), entry->meta, {},
                    sprite_resolver()};
     in.reference_exists = [](const AssetReference&) { return true; };
+    // Pictures read their bytes again from the bundle's file when they must decode again.
+    auto index = store.index(src.key());
+    if (!index)
+        index = std::make_shared<const Bundle>(bundle->without_bytes(src.path));
+    in.reread = reread_entry(std::move(index), entry->address);
     std::shared_ptr<void> object;
     try {
         object = type->decode(in, &error);

@@ -95,16 +95,20 @@ void AssetSystem::Impl::decode_into(const OpPtr& op, const Resolved& r, const Bu
             const Resolved target = resolve(ref.address, {});
             return target.asset && target.asset->type == ref.type;
         };
-        DecodeInput in{entry->address, r.asset->name, entry->type,      bundle->payload(*entry),
-                       entry->meta,    exists,        sprite_resolver()};
-        try {
-            object = type->decode(in, &error);
-        } catch (const std::exception& ex) {
-            object = nullptr;
-            error = std::string("cannot be decoded: ") + ex.what();
+        // A bundle in use already gives its index only: the payload comes from the file.
+        if (auto payload = bundle->read(*entry, &error)) {
+            DecodeInput in{entry->address, r.asset->name, entry->type,      payload->bytes(),
+                           entry->meta,    exists,        sprite_resolver()};
+            in.reread = reread_entry(store.index(src.key()), entry->address);
+            try {
+                object = type->decode(in, &error);
+            } catch (const std::exception& ex) {
+                object = nullptr;
+                error = std::string("cannot be decoded: ") + ex.what();
+            }
+            if (!object && error.empty())
+                error = "cannot be decoded";
         }
-        if (!object && error.empty())
-            error = "cannot be decoded";
     }
     if (!object) {
         store.release(src.key());

@@ -36,6 +36,21 @@ void set_result(detail::AssetOperation& op, R value) {
     op.result_type = typeid(R);
 }
 
+// How a picture decoded from `address` of a bundle reads its bytes again: from the file of
+// `index` (a bundle without its bytes), checked; empty without an index.
+inline Texture::Reread reread_entry(std::shared_ptr<const Bundle> index, std::string address) {
+    if (!index || index->holds_bytes())
+        return {};
+    return [index = std::move(index), address = std::move(address)](
+               std::string& why) -> std::optional<std::vector<std::byte>> {
+        const BundleEntry* entry = index->find(address);
+        auto payload = entry ? index->read(*entry, &why) : std::nullopt;
+        if (!payload)
+            return std::nullopt;
+        return std::move(*payload).take();
+    };
+}
+
 struct PackState {
     std::string id;
     bool remote = false;

@@ -31,6 +31,9 @@ struct DecodeInput {
     // Finds a sprite by asset name ("atlas:sprite" for a sprite of an atlas) for the objects
     // that name sprites (templates); stays usable after decoding, null when the name is unknown.
     std::function<std::shared_ptr<Sprite>(const std::string&)> sprites;
+    // Reads `bytes` again from the bundle's file, for a picture that must decode again later
+    // (may be empty: then a picture keeps a copy of its bytes).
+    Texture::Reread reread = {};
 };
 
 class AssetTypeRegistry {

@@ -1,7 +1,10 @@
 #include "engine/assets/bundle_format.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <string_view>
 
 namespace pelumo {
 namespace {
@@ -12,6 +15,13 @@ bool fail(std::string* error, std::string text) {
     if (error)
         *error = std::move(text);
     return false;
+}
+
+// A digest of a payload, to notice a file that changed after it was checked whole (its SHA-256
+// was checked against the catalogue when it was read); only compared within one run.
+std::uint64_t payload_digest(std::span<const std::byte> bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -32,6 +42,7 @@ std::optional<Bundle> Bundle::parse(std::vector<std::byte> bytes, std::string* e
     }
     Bundle bundle;
     bundle.payload_start_ = kHeaderSize + index_size;
+    bundle.index_bytes_ = index_size;
     const auto* text = reinterpret_cast<const char*>(bytes.data() + kHeaderSize);
     const nlohmann::json index = nlohmann::json::parse(text, text + index_size, nullptr, false);
     if (index.is_discarded() || !index.is_object() || !index.contains("assets") ||
@@ -74,7 +85,52 @@ const BundleEntry* Bundle::find(const std::string& address) const {
 }
 
 std::span<const std::byte> Bundle::payload(const BundleEntry& entry) const {
+    if (!holds_bytes())
+        return {};
     return std::span(bytes_).subspan(payload_start_ + entry.offset, entry.size);
+}
+
+Bundle Bundle::without_bytes(std::filesystem::path file) const {
+    if (!holds_bytes())
+        return *this;
+    Bundle slim;
+    slim.payload_start_ = payload_start_;
+    slim.index_bytes_ = index_bytes_ + entries_.size() * sizeof(std::uint64_t);
+    slim.entries_ = entries_;
+    slim.by_address_ = by_address_;
+    slim.digests_.reserve(entries_.size());
+    for (const auto& e : entries_) slim.digests_.push_back(payload_digest(payload(e)));
+    slim.file_ = std::move(file);
+    return slim;
+}
+
+std::optional<BundlePayload> Bundle::read(const BundleEntry& entry, std::string* error) const {
+    if (holds_bytes())
+        return std::optional<BundlePayload>(std::in_place, payload(entry));
+    const std::size_t index = static_cast<std::size_t>(&entry - entries_.data());
+    if (index >= entries_.size()) {
+        fail(error, "\"" + entry.address + "\" is not an entry of " + file_.string());
+        return std::nullopt;
+    }
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        fail(error, "cannot open " + file_.string() + " again to read \"" + entry.address + "\"");
+        return std::nullopt;
+    }
+    std::vector<std::byte> bytes(entry.size);
+    in.seekg(static_cast<std::streamoff>(payload_start_ + entry.offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        fail(error, file_.string() + " is shorter than when it was checked: \"" + entry.address +
+                        "\" cannot be read again");
+        return std::nullopt;
+    }
+    if (payload_digest(bytes) != digests_[index]) {
+        fail(error, file_.string() + " changed since it was checked: \"" + entry.address +
+                        "\" reads differently");
+        return std::nullopt;
+    }
+    return std::optional<BundlePayload>(std::in_place, std::move(bytes));
 }
 
 void BundleWriter::add(std::string address, std::string name, std::string type,

@@ -42,7 +42,10 @@ void BundleStore::acquire(const BundleSource& source, Ready ready) {
     std::weak_ptr<int> guard = alive_;
     if (auto it = loaded_.find(key); it != loaded_.end()) {
         ++it->second.refs;
-        queue_.post([guard, bundle = it->second.bundle, ready = std::move(ready)] {
+        auto bundle = it->second.whole.lock();
+        if (!bundle)
+            bundle = it->second.index;
+        queue_.post([guard, bundle = std::move(bundle), ready = std::move(ready)] {
             if (guard.lock())
                 ready(bundle, {});
         });
@@ -77,14 +80,30 @@ void BundleStore::read_done(const BundleSource& source, std::shared_ptr<const Bu
     if (source.remote && cache_)
         cache_->note_verified(source.bundle);
     Loaded& entry = loaded_[key];
-    entry.bundle = bundle;
+    entry.index = std::make_shared<const Bundle>(bundle->without_bytes(source.path));
+    entry.whole = bundle;
+    entry.sha256 = source.bundle.sha256;
     entry.refs += static_cast<int>(waiters.size());
     for (auto& w : waiters) w(bundle, {});
 }
 
 std::shared_ptr<const Bundle> BundleStore::peek(const std::string& key) const {
     auto it = loaded_.find(key);
-    return it == loaded_.end() ? nullptr : it->second.bundle;
+    if (it == loaded_.end())
+        return nullptr;
+    auto whole = it->second.whole.lock();
+    return whole ? whole : it->second.index;
+}
+
+std::shared_ptr<const Bundle> BundleStore::index(const std::string& key) const {
+    auto it = loaded_.find(key);
+    return it == loaded_.end() ? nullptr : it->second.index;
+}
+
+std::vector<std::string> BundleStore::digests_in_use() const {
+    std::vector<std::string> out;
+    for (const auto& [key, entry] : loaded_) out.push_back(entry.sha256);
+    return out;
 }
 
 void BundleStore::release(const std::string& key) {
@@ -97,7 +116,11 @@ void BundleStore::release(const std::string& key) {
 
 std::size_t BundleStore::memory_bytes() const {
     std::size_t total = 0;
-    for (const auto& [key, entry] : loaded_) total += entry.bundle->memory_bytes();
+    for (const auto& [key, entry] : loaded_) {
+        total += entry.index->memory_bytes();
+        if (auto whole = entry.whole.lock())
+            total += whole->memory_bytes();
+    }
     return total;
 }
 

@@ -1,8 +1,9 @@
-// Bundles held in memory while assets loaded from them are in use. A bundle is read and checked
-// (size, SHA-256, index) on the worker thread the first time it is needed, shared by every load
-// while its count is above zero, and freed when the last reference is given back. A cached
-// bundle that fails the check is removed from the device cache so that it is fetched again.
-// Main thread only.
+// Bundles in use while assets loaded from them are held. A bundle is read and checked (size,
+// SHA-256, index) on the worker thread the first time it is needed; its bytes stay in memory only
+// while a load reads from them, and its index (with a digest of each payload) while its count
+// is above zero: later loads read their payloads from the file, checked against those digests.
+// It is forgotten when the last reference is given back. A cached bundle that fails the check is
+// removed from the device cache so that it is fetched again. Main thread only.
 #pragma once
 
 #include <functional>
@@ -37,8 +38,14 @@ public:
     void acquire(const BundleSource& source, Ready ready);
     void release(const std::string& key);
 
-    // The bundle when it is in memory now, else null (no reference taken).
+    // The bundle when it is in use now (with its bytes while a load still reads them, else its
+    // index only), else null (no reference taken).
     std::shared_ptr<const Bundle> peek(const std::string& key) const;
+    // The index without bytes of a bundle in use, else null: what pictures decoded from it
+    // read their bytes again with.
+    std::shared_ptr<const Bundle> index(const std::string& key) const;
+    // The SHA-256 of every bundle in use.
+    std::vector<std::string> digests_in_use() const;
 
     std::size_t count() const { return loaded_.size(); }
     std::size_t memory_bytes() const;
@@ -46,7 +53,9 @@ public:
 
 private:
     struct Loaded {
-        std::shared_ptr<const Bundle> bundle;
+        std::shared_ptr<const Bundle> index;  // without bytes
+        std::weak_ptr<const Bundle> whole;    // with them, while a load holds them
+        std::string sha256;
         int refs = 0;
     };
     void read_done(const BundleSource& source, std::shared_ptr<const Bundle> bundle,

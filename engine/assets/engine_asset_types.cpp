@@ -60,7 +60,7 @@ std::shared_ptr<DataAsset> decode_data(const DecodeInput& in, std::string* error
 }
 
 std::shared_ptr<Sprite> decode_sprite(const DecodeInput& in, std::string* error) {
-    auto texture = Texture::decode(in.bytes, in.name);
+    auto texture = Texture::decode(in.bytes, in.name, in.reread);
     if (!texture) {
         *error = "sprite \"" + in.address + "\" is not a PNG or JPEG picture";
         return nullptr;
@@ -72,7 +72,7 @@ std::shared_ptr<Sprite> decode_sprite(const DecodeInput& in, std::string* error)
 }
 
 std::shared_ptr<SpriteAtlas> decode_atlas(const DecodeInput& in, std::string* error) {
-    auto texture = Texture::decode(in.bytes, in.name);
+    auto texture = Texture::decode(in.bytes, in.name, in.reread);
     if (!texture) {
         *error = "sprite atlas \"" + in.address + "\" is not a PNG or JPEG picture";
         return nullptr;
