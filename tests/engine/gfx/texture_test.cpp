@@ -1,21 +1,32 @@
+// Textures: decoding, pictures that make their pixels again (decoded ones from their bytes read
+// again, restorable ones such as glyph pages) and what a renderer's copy gets of blocks written.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/gfx/texture.h"
+#include "texture_copy.h"
 
 namespace pelumo {
 namespace {
 
-// Writes a 2x1 BMP through SDL (SDL_image decodes BMP as well as PNG) and reads it back.
-std::vector<std::byte> tiny_bmp() {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_ABGR8888);
+using testing::TextureCopy;
+
+// Writes a `width` x 1 BMP through SDL (SDL_image decodes BMP as well as PNG) and reads it back:
+// red, blue, then green pixels.
+std::vector<std::byte> tiny_bmp(int width = 2) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, 1, 32, SDL_PIXELFORMAT_ABGR8888);
     auto* px = static_cast<std::uint8_t*>(s->pixels);
     const std::uint8_t data[8] = {255, 0, 0, 255, 0, 0, 255, 255};
     std::copy(std::begin(data), std::end(data), px);
+    for (int x = 2; x < width; ++x) {
+        const std::uint8_t green[4] = {0, 255, 0, 255};
+        std::copy(std::begin(green), std::end(green), px + x * 4);
+    }
     std::vector<std::byte> out(4096);
     SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
     SDL_SaveBMP_RW(s, rw, 0);
@@ -39,6 +50,134 @@ TEST(Texture, DecodesPixelsAndNamesBadBytes) {
     EXPECT_FALSE(Texture::decode(junk, "broken.png"));
     EXPECT_TRUE(capture->contains("broken.png"));
     Log::set_stderr(true);
+}
+
+TEST(Texture, ADecodedPictureReadsItsBytesAgainInsteadOfKeepingThem) {
+    const auto bytes = tiny_bmp();
+    int reads = 0;
+    auto t = Texture::decode(bytes, "tiny", [&](std::string&) {
+        ++reads;
+        return std::optional<std::vector<std::byte>>(bytes);
+    });
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->kept_encoded_bytes(), 0u);
+    EXPECT_TRUE(t->restorable());
+    t->release_pixels();
+    EXPECT_EQ(t->memory_bytes(), 0u);
+    EXPECT_EQ(reads, 0);
+    // Asked for again, it reads and decodes the same pixels, once.
+    EXPECT_EQ(t->pixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(t->pixel(1, 0), (Color{0, 0, 1, 1}));
+    EXPECT_EQ(reads, 1);
+    // Without a way to read them again, a decoded picture keeps its bytes.
+    auto kept = Texture::decode(bytes, "kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->kept_encoded_bytes(), bytes.size());
+    kept->release_pixels();
+    EXPECT_EQ(kept->pixel(1, 0), (Color{0, 0, 1, 1}));
+    // Written into, it cannot decode again and keeps its pixels.
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    t->write_block(0, 0, 1, 1, white, 4);
+    EXPECT_FALSE(t->restorable());
+    t->clear_written();
+    t->release_pixels();
+    EXPECT_EQ(t->pixel(0, 0), Color::white());
+    EXPECT_EQ(t->pixel(1, 0), (Color{0, 0, 1, 1}));
+}
+
+TEST(Texture, APictureWhoseBytesAreGoneOrChangedSaysWhyAndShowsNothing) {
+    Log::set_stderr(false);
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::byte>> again;
+        const char* logged;
+    } cases[] = {
+        {"gone", std::nullopt, "picture cannot be made again: tiny (the file is gone)"},
+        {"another size", tiny_bmp(3), "3 x 1 pixels now instead of 2 x 1"},
+        {"not a picture", std::vector<std::byte>(16, std::byte{7}), "picture cannot be made again: tiny"},
+    };
+    for (const Case& c : cases) {
+        auto capture = LogCapture::attach();
+        auto t = Texture::decode(tiny_bmp(), "tiny", [&](std::string& why) {
+            if (!c.again)
+                why = "the file is gone";
+            return c.again;
+        });
+        ASSERT_TRUE(t) << c.what;
+        t->release_pixels();
+        EXPECT_EQ(t->pixel(0, 0), (Color{0, 0, 0, 0})) << c.what;
+        EXPECT_EQ(t->pixels().size(), 8u) << c.what;
+        EXPECT_TRUE(capture->contains(c.logged)) << c.what;
+    }
+    Log::set_stderr(true);
+}
+
+TEST(Texture, ARestorablePictureHandsOverOnlyItsNewBlocksAndHoldsNoPixelsOnceCopied) {
+    // What the picture shows; restore() draws it, as a glyph page draws its glyphs.
+    constexpr int kSize = 16;
+    std::vector<std::uint8_t> shown(kSize * kSize * 4, 0);
+    int restores = 0;
+    auto t = Texture::create_restorable(
+        kSize, kSize,
+        [&](std::vector<std::uint8_t>& rgba, std::string&) {
+            ++restores;
+            rgba = shown;
+            return true;
+        },
+        "page");
+    EXPECT_EQ(t->memory_bytes(), 0u);
+    // Writes a w x h block of `value` into what is shown and into the texture.
+    auto write = [&](int x, int y, int w, int h, std::uint8_t value) {
+        std::vector<std::uint8_t> block(static_cast<std::size_t>(w * h * 4), value);
+        for (int row = 0; row < h; ++row)
+            std::fill_n(&shown[((y + row) * kSize + x) * 4], w * 4, value);
+        t->write_block(x, y, w, h, block.data(), w * 4, /*unused_area=*/true);
+    };
+
+    TextureCopy copy;
+    copy.sync(*t);
+    EXPECT_TRUE(copy.whole);
+    EXPECT_EQ(copy.rgba, shown);
+    EXPECT_EQ(t->memory_bytes(), 0u) << "the copy is enough";
+
+    const auto shown_before = t->shown_version();
+    write(1, 1, 2, 2, 200);
+    write(12, 12, 3, 2, 90);
+    EXPECT_EQ(t->memory_bytes(), (4u + 6u) * 4u) << "the blocks only, not the page";
+    EXPECT_EQ(t->shown_version(), shown_before);
+    copy.sync(*t);
+    EXPECT_FALSE(copy.whole);
+    EXPECT_EQ(copy.parts, 2);
+    EXPECT_EQ(copy.bytes, (4u + 6u) * 4u) << "not the rectangle around both";
+    EXPECT_EQ(copy.rgba, shown);
+    EXPECT_EQ(t->memory_bytes(), 0u);
+    EXPECT_EQ(restores, 1);
+
+    // A new copy (a new renderer) gets the whole picture, made again with every block in it.
+    TextureCopy fresh;
+    fresh.sync(*t);
+    EXPECT_TRUE(fresh.whole);
+    EXPECT_EQ(fresh.rgba, shown);
+    EXPECT_EQ(restores, 2);
+
+    // While the pixels are held (someone asked for one), blocks go into them and the copy takes
+    // the rectangle around the blocks from there.
+    EXPECT_FLOAT_EQ(t->pixel(1, 1).a, 200 / 255.0f);
+    write(5, 5, 1, 1, 30);
+    write(7, 6, 1, 1, 40);
+    copy.sync(*t);
+    EXPECT_EQ(copy.parts, 1);
+    EXPECT_EQ(copy.bytes, 3u * 2u * 4u);
+    EXPECT_EQ(copy.rgba, shown);
+    EXPECT_EQ(t->memory_bytes(), 0u);
+
+    // Invalidated, the whole picture changed: every copy takes it whole.
+    std::fill(shown.begin(), shown.end(), 77);
+    t->invalidate();
+    EXPECT_NE(t->shown_version(), shown_before);
+    copy.sync(*t);
+    EXPECT_TRUE(copy.whole);
+    EXPECT_EQ(copy.rgba, shown);
 }
 
 TEST(SpriteAtlas, FindsSpritesByName) {

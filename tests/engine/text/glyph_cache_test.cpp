@@ -1,9 +1,12 @@
 // The glyph cache: real glyph pictures, placeholders for missing characters, its byte bound and
-// the rule that pages in use this frame are never emptied.
+// the rule that pages in use this frame are never emptied, and pages that keep no CPU copy.
 #include "engine/text/glyph_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "../gfx/texture_copy.h"
 #include "engine/core/log.h"
 #include "engine/text/font_library.h"
 
@@ -102,6 +105,46 @@ TEST_F(GlyphCacheTest, NewGlyphsAreWrittenAsBlocksNotWholePages) {
     EXPECT_EQ(b.h, static_cast<int>(second.source.height));
     EXPECT_GT(covered_pixels(second), 20);
     EXPECT_GT(covered_pixels(first), 20);
+}
+
+TEST_F(GlyphCacheTest, PagesKeepNoCpuCopyAndTheirRenderersShowEveryGlyphAcrossPageReuse) {
+    // Two pages' worth of bound, glyphs of a long poem a few a frame: pages fill, are emptied
+    // and filled again. Each page has a copy kept as a renderer keeps its GPU copy; a renderer
+    // that came late (a new one) copies the whole page at the end.
+    GlyphCache cache(2 * kPageBytes, kPage);
+    const std::u32string text =
+        U"床前明月光疑是地上霜举头望低思故乡春眠不觉晓处闻啼鸟夜来风雨声花落知多少白日依山尽黄河入海流欲穷千里目更上一层楼";
+    std::map<const Texture*, testing::TextureCopy> copies;
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        std::vector<GlyphImage> frame;
+        for (std::size_t k = i; k < std::min(text.size(), i + 3); ++k)
+            frame.push_back(cache.get(font(), text[k], false));
+        cache.flush();
+        for (const GlyphImage& g : frame) {
+            ASSERT_NE(g.page, nullptr);
+            testing::TextureCopy& copy = copies[g.page];
+            copy.sync(*g.page);
+            EXPECT_EQ(g.page->memory_bytes(), 0u) << "no CPU copy of the page once uploaded";
+            // The glyph shows in the copy.
+            int covered = 0;
+            for (int y = 0; y < static_cast<int>(g.source.height); ++y)
+                for (int x = 0; x < static_cast<int>(g.source.width); ++x)
+                    covered += copy.alpha(static_cast<int>(g.source.x) + x,
+                                          static_cast<int>(g.source.y) + y) > 128;
+            EXPECT_GT(covered, 20) << "glyph " << i;
+        }
+        cache.next_frame();
+    }
+    ASSERT_GT(cache.pages_reused(), 0u);
+    // Every copy kept up by blocks is the page drawn whole again from its glyphs: nothing of an
+    // emptied page's old glyphs is left, nothing new is missing.
+    for (auto& [page, copy] : copies) {
+        testing::TextureCopy late;
+        late.sync(*page);
+        EXPECT_TRUE(late.whole);
+        EXPECT_EQ(copy.rgba, late.rgba);
+        EXPECT_EQ(page->memory_bytes(), 0u);
+    }
 }
 
 TEST(FontLibraryFiles, EachFileOpensOnceAndEverySizeKeepsItsOwnMetrics) {
