@@ -2,6 +2,8 @@
 // handles and their frames; release and memory; bad content.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "asset_fixture.h"
 #include "engine/assets/asset_system.h"
 #include "engine/gfx/texture.h"
@@ -167,6 +169,78 @@ TEST_F(BuiltinPack, BundleMemoryIsFreedWithTheLastHandle) {
     EXPECT_EQ(assets.loaded_object_count(), 0u);
     EXPECT_EQ(assets.loaded_bundle_count(), 0u);
     EXPECT_EQ(assets.loaded_bundle_bytes(), 0u);
+}
+
+TEST_F(BuiltinPack, PicturesAndLaterLoadsReadTheirBytesFromTheBundleFileNotFromMemory) {
+    const auto file_size = fs::file_size(dir.path() / "bundles/hall.bundle");
+    AssetSystem assets = make();
+    auto cover = assets.load_asset<Sprite>("Cover");
+    ASSERT_TRUE(wait(loop, cover) && cover.result());
+    // In use, the bundle keeps its index, not its bytes.
+    EXPECT_EQ(assets.loaded_bundle_count(), 1u);
+    EXPECT_GT(assets.loaded_bundle_bytes(), 0u);
+    EXPECT_LT(assets.loaded_bundle_bytes(), file_size);
+    // A later load from it reads its payload from the file.
+    auto version = assets.load_asset<TextAsset>("Version");
+    ASSERT_TRUE(wait(loop, version) && version.result());
+    EXPECT_EQ(version.result()->text(), "1.0.3");
+    // Pictures, loaded or decoded at once for a template, keep no copy of their bytes and
+    // decode the same pixels again from the file.
+    auto icon = assets.find_sprite("Icons:Icons_1002");
+    ASSERT_TRUE(icon);
+    for (const auto& texture : {cover.result()->texture, icon->texture}) {
+        EXPECT_EQ(texture->kept_encoded_bytes(), 0u) << texture->name();
+        const std::vector<std::uint8_t> before = texture->pixels();
+        texture->release_pixels();
+        EXPECT_EQ(texture->memory_bytes(), 0u);
+        EXPECT_EQ(texture->pixels(), before) << texture->name();
+    }
+    EXPECT_FALSE(log->contains("[E]"));
+}
+
+TEST_F(BuiltinPack, ABundleFileGoneOrChangedAfterItWasCheckedGivesClearErrorsNotACrash) {
+    const fs::path file = dir.path() / "bundles/hall.bundle";
+    const std::string good = read_bytes(file);
+    // Where the payloads start: after the magic, the index's length and the index.
+    std::size_t payloads = 12;
+    for (int i = 3; i >= 0; --i)
+        payloads += static_cast<std::size_t>(static_cast<unsigned char>(good[8 + i])) << (8 * i);
+    ASSERT_LT(payloads + 200, good.size());
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* why;
+    } cases[] = {
+        {"gone", [&] { fs::remove(file); }, "cannot open"},
+        {"changed in place",
+         [&] {
+             std::string bad = good;
+             for (std::size_t i = payloads + 30; i < bad.size(); ++i) bad[i] ^= 0x5a;
+             write_bytes(file, bad);
+         },
+         "changed since it was checked"},
+        {"cut short", [&] { write_bytes(file, good.substr(0, payloads + 30)); },
+         "shorter than when it was checked"},
+    };
+    for (const Case& c : cases) {
+        write_bytes(file, good);
+        log->clear();
+        AssetSystem assets = make();
+        auto cover = assets.load_asset<Sprite>("Cover");
+        ASSERT_TRUE(wait(loop, cover) && cover.result()) << c.what;
+        const auto texture = cover.result()->texture;
+        texture->release_pixels();
+        c.spoil();
+        // The picture shows nothing and the log says why.
+        EXPECT_EQ(texture->pixel(0, 0), (Color{0, 0, 0, 0})) << c.what;
+        EXPECT_TRUE(log->contains("picture cannot be made again: Cover")) << c.what;
+        EXPECT_TRUE(log->contains(c.why)) << c.what;
+        // A later load from the bundle fails with the reason.
+        auto later = assets.load_asset<DataAsset>("1001_1");
+        ASSERT_TRUE(wait(loop, later)) << c.what;
+        EXPECT_EQ(later.status(), AsyncStatus::Failed) << c.what;
+        EXPECT_NE(later.error().find(c.why), std::string::npos) << c.what << ": " << later.error();
+    }
 }
 
 TEST_F(BuiltinPack, HandleReleasedBeforeItCompletesHoldsNothing) {
