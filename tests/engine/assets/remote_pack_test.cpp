@@ -416,5 +416,28 @@ TEST_F(RemotePack, ChangedBundleIsFetchedAgainAndTheOldOneDropped) {
     EXPECT_EQ(done(assets->load_asset<TextAsset>("Words")).result()->text(), "changed words");
 }
 
+TEST_F(RemotePack, AnUpdateKeepsTheFileOfABundleInUseUntilItIsLetGo) {
+    // A bundle in use reads its payloads (and its pictures their bytes) from its file, so an
+    // update must not delete that file while assets loaded from it are held.
+    auto assets = make();
+    update(*assets);
+    auto words = done(assets->load_asset<TextAsset>("Words"));
+    ASSERT_EQ(words.status(), AsyncStatus::Succeeded);
+    const auto first = files_in(cache / "bundles");
+    publish("2", "changed words");
+    update(*assets);
+    ASSERT_EQ(done(assets->download_dependencies("1001")).status(), AsyncStatus::Succeeded);
+    const auto second = files_in(cache / "bundles");
+    for (const auto& f : first) EXPECT_TRUE(second.count(f)) << f << " went while in use";
+    EXPECT_GT(second.size(), first.size());
+    // Let go, the old class bundle goes with the next update.
+    words.release();
+    publish("3", "changed words");
+    update(*assets);
+    const auto third = files_in(cache / "bundles");
+    EXPECT_LT(third.size(), second.size());
+    EXPECT_EQ(done(assets->load_asset<TextAsset>("Words")).result()->text(), "changed words");
+}
+
 }  // namespace
 }  // namespace pelumo
