@@ -113,9 +113,8 @@ void AssetSystem::Impl::decode_pictures_then_template(const OpPtr& op, const Res
         std::shared_ptr<const Bundle> bundle;
         std::type_index wanted = typeid(void);
     };
-    std::stable_sort(jobs->begin(), jobs->end(), [](const Job& a, const Job& b) {
-        return a.source.key() < b.source.key();
-    });
+    std::stable_sort(jobs->begin(), jobs->end(),
+                     [](const Job& a, const Job& b) { return a.source.key() < b.source.key(); });
     auto state = std::make_shared<State>();
     state->jobs = std::move(*jobs);
     state->op = op;

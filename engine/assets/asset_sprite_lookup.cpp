@@ -68,7 +68,7 @@ std::shared_ptr<void> AssetSystem::Impl::decode_now(const std::string& address,
         Log::warn("assets: " + address + " cannot be read now: " + error);
         return nullptr;
     }
-    DecodeInput in{entry->address, r.asset->name, entry->type, payload->bytes(), entry->meta, {},
+    DecodeInput in{entry->address,   r.asset->name, entry->type, payload->bytes(), entry->meta, {},
                    sprite_resolver()};
     in.reference_exists = [](const AssetReference&) { return true; };
     // Pictures read their bytes again from the bundle's file when they must decode again.

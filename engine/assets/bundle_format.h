@@ -34,8 +34,7 @@ struct BundleEntry {
 class BundlePayload {
 public:
     explicit BundlePayload(std::span<const std::byte> held) : bytes_(held) {}
-    explicit BundlePayload(std::vector<std::byte> read)
-        : owned_(std::move(read)), bytes_(owned_) {}
+    explicit BundlePayload(std::vector<std::byte> read) : owned_(std::move(read)), bytes_(owned_) {}
     BundlePayload(BundlePayload&& other) noexcept
         : owned_(std::move(other.owned_)),
           bytes_(owned_.empty() ? other.bytes_ : std::span<const std::byte>(owned_)) {}

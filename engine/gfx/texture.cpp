@@ -78,8 +78,8 @@ const std::vector<std::uint8_t>& Texture::pixels() const {
     if (pixels_.empty() && restore_ && width_ > 0 && height_ > 0) {
         std::string why;
         std::vector<std::uint8_t> made;
-        if (restore_(made, why) &&
-            made.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4u) {
+        if (restore_(made, why) && made.size() == static_cast<std::size_t>(width_) *
+                                                      static_cast<std::size_t>(height_) * 4u) {
             pixels_ = std::move(made);
         } else {
             if (why.empty())

@@ -175,13 +175,13 @@ SDL_Texture* Renderer::texture_for(const Texture& texture) {
     }
     if (slot->texture && slot->version != texture.version()) {
         // Only the blocks written since this copy was made, else the whole picture.
-        texture.changes_since(slot->version, [&](const Texture::Block* part,
-                                                 const std::uint8_t* first, int pitch) {
-            const SDL_Rect r = part ? SDL_Rect{part->x, part->y, part->w, part->h}
-                                    : SDL_Rect{0, 0, texture.width(), texture.height()};
-            SDL_UpdateTexture(slot->texture, part ? &r : nullptr, first, pitch);
-            stats_.upload_bytes += static_cast<std::uint64_t>(r.w) * r.h * 4u;
-        });
+        texture.changes_since(
+            slot->version, [&](const Texture::Block* part, const std::uint8_t* first, int pitch) {
+                const SDL_Rect r = part ? SDL_Rect{part->x, part->y, part->w, part->h}
+                                        : SDL_Rect{0, 0, texture.width(), texture.height()};
+                SDL_UpdateTexture(slot->texture, part ? &r : nullptr, first, pitch);
+                stats_.upload_bytes += static_cast<std::uint64_t>(r.w) * r.h * 4u;
+            });
         slot->version = texture.version();
         texture.clear_written();
         // A picture that can make its pixels again lives on in the GPU copy; its CPU copy comes

@@ -189,8 +189,8 @@ const GlyphImage& GlyphCache::get(const Font& font, char32_t c, bool missing) {
             entry.image.page = page->texture.get();
             const Bitmap& placed = page->coverage->glyphs.back().bitmap;
             entry.image.source =
-                Rect{static_cast<float>(x), static_cast<float>(y),
-                     static_cast<float>(placed.width), static_cast<float>(placed.height)};
+                Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(placed.width),
+                     static_cast<float>(placed.height)};
             entry.image.offset = placed.offset;
         } else {
             Log::warn("text: glyph too large for the glyph cache (" + std::to_string(bm.width) +

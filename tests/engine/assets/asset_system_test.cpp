@@ -378,9 +378,8 @@ TEST(AssetHandleCallbacks, NeitherLeakNorGetLost) {
 
     auto running = std::make_shared<detail::AssetOperation>();  // what the system holds
     int calls = 0;
-    AssetHandle<TextAsset>(running).on_completed([&](const AssetHandle<TextAsset>& h) {
-        calls += h.is_done() ? 1 : 100;
-    });
+    AssetHandle<TextAsset>(running).on_completed(
+        [&](const AssetHandle<TextAsset>& h) { calls += h.is_done() ? 1 : 100; });
     running->finish(AsyncStatus::Succeeded);
     EXPECT_EQ(calls, 1);
 }

@@ -32,18 +32,18 @@ struct TextureCopy {
             rgba.assign(static_cast<std::size_t>(t.width()) * t.height() * 4, 0);
             version = 0;
         }
-        t.changes_since(version, [&](const Texture::Block* part, const std::uint8_t* first,
-                                     int pitch) {
-            const Texture::Block all{0, 0, t.width(), t.height()};
-            const Texture::Block& r = part ? *part : all;
-            for (int y = 0; y < r.h; ++y)
-                std::memcpy(&rgba[(static_cast<std::size_t>(r.y + y) * width + r.x) * 4],
-                            first + static_cast<std::size_t>(y) * pitch,
-                            static_cast<std::size_t>(r.w) * 4);
-            ++parts;
-            bytes += static_cast<std::uint64_t>(r.w) * r.h * 4;
-            whole = part == nullptr;
-        });
+        t.changes_since(
+            version, [&](const Texture::Block* part, const std::uint8_t* first, int pitch) {
+                const Texture::Block all{0, 0, t.width(), t.height()};
+                const Texture::Block& r = part ? *part : all;
+                for (int y = 0; y < r.h; ++y)
+                    std::memcpy(&rgba[(static_cast<std::size_t>(r.y + y) * width + r.x) * 4],
+                                first + static_cast<std::size_t>(y) * pitch,
+                                static_cast<std::size_t>(r.w) * 4);
+                ++parts;
+                bytes += static_cast<std::uint64_t>(r.w) * r.h * 4;
+                whole = part == nullptr;
+            });
         version = t.version();
         t.clear_written();
         t.release_pixels();

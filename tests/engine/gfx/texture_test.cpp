@@ -94,7 +94,8 @@ TEST(Texture, APictureWhoseBytesAreGoneOrChangedSaysWhyAndShowsNothing) {
     } cases[] = {
         {"gone", std::nullopt, "picture cannot be made again: tiny (the file is gone)"},
         {"another size", tiny_bmp(3), "3 x 1 pixels now instead of 2 x 1"},
-        {"not a picture", std::vector<std::byte>(16, std::byte{7}), "picture cannot be made again: tiny"},
+        {"not a picture", std::vector<std::byte>(16, std::byte{7}),
+         "picture cannot be made again: tiny"},
     };
     for (const Case& c : cases) {
         auto capture = LogCapture::attach();

@@ -113,7 +113,8 @@ TEST_F(GlyphCacheTest, PagesKeepNoCpuCopyAndTheirRenderersShowEveryGlyphAcrossPa
     // that came late (a new one) copies the whole page at the end.
     GlyphCache cache(2 * kPageBytes, kPage);
     const std::u32string text =
-        U"床前明月光疑是地上霜举头望低思故乡春眠不觉晓处闻啼鸟夜来风雨声花落知多少白日依山尽黄河入海流欲穷千里目更上一层楼";
+        U"床前明月光疑是地上霜举头望低思故乡春眠不觉晓处闻啼鸟夜来风雨声花落知多少白日依山尽黄河入"
+        U"海流欲穷千里目更上一层楼";
     std::map<const Texture*, testing::TextureCopy> copies;
     for (std::size_t i = 0; i < text.size(); i += 3) {
         std::vector<GlyphImage> frame;
