@@ -59,6 +59,13 @@ public:
     // no press (a web page going back in its history keeps the app's own back handling out).
     void take_back_key() { back_this_frame_ = false; }
 
+    // --- text entry
+    // Whether something is being edited and wants typed text: the window then turns the
+    // platform's text input on (a phone shows its on-screen keyboard, a desktop its input
+    // method) and off again when editing ends.
+    void want_text_entry(bool on) { text_entry_ = on; }
+    bool text_entry_wanted() const { return text_entry_; }
+
 private:
     std::vector<PointerInput> queued_;
     std::vector<PointerInput> frame_events_;
@@ -69,6 +76,7 @@ private:
     bool pressed_this_frame_ = false;
     bool released_this_frame_ = false;
     bool back_this_frame_ = false;
+    bool text_entry_ = false;
     Vec2 position_;
     Vec2 delta_;
 };

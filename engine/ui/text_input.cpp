@@ -127,12 +127,17 @@ void TextInput::focus() {
     if (TextInput* other = g_focused.get())
         other->end_edit();
     g_focused = Ref<TextInput>(this);
+    if (EventSystem* events = EventSystem::current())
+        events->input().want_text_entry(true);
     restart_caret();
 }
 
 void TextInput::end_edit() {
-    if (focused_now())
+    if (focused_now()) {
         g_focused.reset();
+        if (EventSystem* events = EventSystem::current())
+            events->input().want_text_entry(false);
+    }
     set_caret(false);
     on_end_edit.invoke(text_);
 }

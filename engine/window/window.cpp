@@ -129,6 +129,14 @@ void Window::poll(Input* input) {
         feeder_input_ = input;
         feeder_ = input ? std::make_unique<SdlInputFeeder>(*input) : nullptr;
     }
+    if (input && input->text_entry_wanted() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        // Text events come only while something is edited; on a phone this shows and hides
+        // the on-screen keyboard.
+        if (input->text_entry_wanted())
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
     const Uint32 id = SDL_GetWindowID(window_);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

@@ -1,5 +1,5 @@
-// The window's events: pointer and back key reach the input, a close asks the loop to quit, a
-// size change resizes the scene's canvases.
+// The window's events: pointer and back key reach the input, text input is on while something
+// is edited, a close asks the loop to quit, a size change resizes the scene's canvases.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -37,6 +37,21 @@ TEST_F(WindowEvents, PointerAndBackKeyReachTheInput) {
     EXPECT_TRUE(input.pointer_held());
     EXPECT_EQ(input.pointer_position(), (Vec2{100, 200}));
     EXPECT_TRUE(input.back_pressed_this_frame());
+}
+
+// Text events come only while something is edited (on a phone the on-screen keyboard shows
+// just then): the window turns SDL's text input on and off with what the input asks for.
+TEST_F(WindowEvents, TextInputIsOnOnlyWhileSomethingIsEdited) {
+    loop.run_frame();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    input.want_text_entry(true);
+    loop.run_frame();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    loop.run_frame();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    input.want_text_entry(false);
+    loop.run_frame();
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 TEST_F(WindowEvents, ClosingTheWindowRunsTheQuitPath) {

@@ -1,4 +1,6 @@
 // State and events of the controls: image, text, toggle, slider, scroll bar, text input.
+#include <functional>
+
 #include "engine/input/sdl_input.h"
 #include "engine/ui/scroll_bar.h"
 #include "engine/ui/slider.h"
@@ -224,6 +226,51 @@ TEST_F(Controls, TheKeyboardTypesIntoTheFocusedInputOnly) {
     EXPECT_EQ(TextInput::focused(), nullptr);
     EXPECT_EQ(phone->text(), "180");
     EXPECT_EQ(code->text(), "");
+}
+
+// The platform's text input (a phone's on-screen keyboard) is asked for while an input is being
+// edited, through a change of focus from one input to another, and not after editing ends,
+// however it ends.
+TEST_F(Controls, TextEntryIsWantedExactlyWhileAnInputIsEdited) {
+    auto make = [&](const std::string& name, Vec2 at) {
+        SceneObject* o = box(name, nullptr, at, {300, 60});
+        SceneObject* shown = scene.create_object("Text", o);
+        shown->add_component<Text>();
+        auto* in = o->add_component<TextInput>();
+        in->set_text_object(shown);
+        return in;
+    };
+    TextInput* phone = make("Phone", {0, 100});
+    TextInput* code = make("Code", {0, -100});
+    loop.run_frame();
+    EXPECT_FALSE(input.text_entry_wanted());
+
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"enter", [&] { code->end_edit(); }},
+        {"disabled", [&] { code->set_enabled(false); }},
+        {"object hidden", [&] { code->object().set_active(false); }},
+        {"destroyed", [&] { code->object().destroy(); }},
+    };
+    for (const Case& c : cases) {
+        tap(window({0, 100}));
+        ASSERT_EQ(TextInput::focused(), phone) << c.how;
+        EXPECT_TRUE(input.text_entry_wanted()) << c.how;
+        tap(window({0, -100}));
+        ASSERT_EQ(TextInput::focused(), code) << c.how;
+        EXPECT_TRUE(input.text_entry_wanted()) << "moving from one input to another";
+        c.end();
+        loop.run_frame();
+        EXPECT_EQ(TextInput::focused(), nullptr) << c.how;
+        EXPECT_FALSE(input.text_entry_wanted()) << c.how;
+        if (std::string(c.how) == "destroyed")
+            break;
+        code->set_enabled(true);
+        code->object().set_active(true);
+    }
 }
 
 }  // namespace
