@@ -51,9 +51,14 @@ def closure(roots):
 
 
 def needed_by_app(build):
-    """The libraries the app and the engine's library name themselves (not what those need)."""
+    """The libraries the app, the engine's library and the modules that were part of it (HTTP on
+    libcurl, the keyring on libsecret) name themselves (not what those need)."""
     names = set()
-    for f in (os.path.join(build, "bin", "pelumo"), os.path.join(build, "lib", "libpelumo-engine.so")):
+    files = [os.path.join(build, "bin", "pelumo")] + [
+        os.path.join(build, "lib", f"libpelumo-{n}.so") for n in ("engine", "curl", "keyring")]
+    for f in files:
+        if not os.path.exists(f):
+            continue
         out = subprocess.run(["readelf", "-d", f], capture_output=True, text=True).stdout
         names |= set(re.findall(r"Shared library: \[([^\]]+)\]", out))
     return names
