@@ -92,6 +92,9 @@ void Launch::OnStartScreenTemplate(const pelumo::AssetHandle<pelumo::Template>& 
         copy->set_parent(canvas);
         copy->rect().reset_placement();
     }
+    // The copy holds what it shows. This component lives as long as the run, so the template
+    // and its pictures are given back now: they go with the screen, not at the end of the run.
+    start_screen_template_.release();
     LocalLaunch* screen = copy ? copy->get_component<LocalLaunch>() : nullptr;
     local_launcher_ = pelumo::Ref<LocalLaunch>(screen);
     if (pelumo::LogicHost* host = Host(); host && screen) {

@@ -192,6 +192,10 @@ TEST_F(StartScreen, StartWithoutConsentAsksFirstThenChecks) {
 
 TEST_F(StartScreen, DestroyingTheScreenClearsTheLauncherAndStopsItsWork) {
     ASSERT_TRUE(open_start_screen(with_consent()));
+    // Only the screen holds its template's pictures: Launch, which lasts the whole run, has
+    // given the loaded template back. What stays loaded is the back key's dialog, which
+    // LocalReturn keeps for the whole run.
+    EXPECT_EQ(assets_->loaded_object_count(), 1u);
     press_start();
     at(S)->destroy();
     frames(1);
