@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -17,6 +18,21 @@ namespace {
 std::atomic<std::uint64_t> g_next_version{1};
 std::uint64_t next_version() {
     return g_next_version.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Whether `count` RGBA8 pixels from `rgba` all have alpha 255.
+bool all_opaque(const std::uint8_t* rgba, std::size_t count) {
+    std::size_t i = 0;
+    // Two pixels at a time: their alpha bytes.
+    constexpr std::uint64_t kAlpha =
+        std::endian::native == std::endian::little ? 0xFF000000FF000000ull : 0x000000FF000000FFull;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, rgba + i * 4, 8);
+        if ((v & kAlpha) != kAlpha)
+            return false;
+    }
+    return i == count || rgba[i * 4 + 3] == 255;
 }
 }  // namespace
 
@@ -162,6 +178,7 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
     height_ = std::max(0, height);
     rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     pixels_ = std::move(rgba);
+    opaque_ = !pixels_.empty() && all_opaque(pixels_.data(), pixels_.size() / 4);
     restore_ = nullptr;
     restore_follows_writes_ = false;
     kept_encoded_bytes_ = 0;
@@ -173,6 +190,7 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
 }
 
 void Texture::invalidate() {
+    opaque_ = false;  // the pixels are made again: not known
     if (restore_follows_writes_) {
         pixels_.clear();
         pixels_.shrink_to_fit();
@@ -205,6 +223,8 @@ void Texture::write_block(int x, int y, int w, int h, const std::uint8_t* rgba, 
         return rgba + static_cast<std::size_t>(row - y) * pitch +
                static_cast<std::size_t>(x0 - x) * 4;
     };
+    for (int row = y0; row < y1 && opaque_; ++row)
+        opaque_ = all_opaque(source_row(row), static_cast<std::size_t>(x1 - x0));
     if (keep_block_only) {
         // Only a renderer's copy needs these pixels: the picture made again holds them.
         WrittenBlock block{{x0, y0, x1 - x0, y1 - y0}, {}};

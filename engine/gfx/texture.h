@@ -87,6 +87,10 @@ public:
     // Marks the whole picture changed: a restorable picture makes its pixels again when next
     // asked for (what earlier frames showed of it is stale).
     void invalidate();
+    // Every pixel has alpha 255 (found when the pixels are set or written; an empty texture,
+    // or one whose pixels are made later, is not known to be): drawn at full alpha it covers
+    // what lies below, and needs no blending.
+    bool opaque() const { return opaque_; }
     // The pixel at (x, y) from the top-left corner; transparent outside.
     Color pixel(int x, int y) const;
     // Bytes of pixels held on the CPU side now, with blocks not uploaded yet (zero while
@@ -128,6 +132,7 @@ private:
     std::string name_;
     std::uint64_t version_ = 0;
     std::uint64_t shown_version_ = 0;
+    bool opaque_ = false;
     mutable std::uint64_t blocks_since_ = 0;
     mutable Block written_;
     mutable std::shared_ptr<RendererSlot> slot_;

@@ -181,6 +181,58 @@ TEST(Texture, ARestorablePictureHandsOverOnlyItsNewBlocksAndHoldsNoPixelsOnceCop
     EXPECT_EQ(copy.rgba, shown);
 }
 
+// Opaque only while every pixel has alpha 255, whatever way the pixels came: the renderer draws
+// an opaque texture without blending, so a wrong "opaque" covers what should show through.
+TEST(Texture, IsOpaqueExactlyWhenEveryPixelHasFullAlpha) {
+    auto pixels = [](int count, std::uint8_t alpha, int odd_one = -1, std::uint8_t odd_alpha = 0) {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(count) * 4, 200);
+        for (int i = 0; i < count; ++i) px[static_cast<std::size_t>(i) * 4 + 3] = alpha;
+        if (odd_one >= 0)
+            px[static_cast<std::size_t>(odd_one) * 4 + 3] = odd_alpha;
+        return px;
+    };
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<std::uint8_t> rgba;
+        bool opaque;
+    } cases[] = {
+        {"all full alpha", 3, 3, pixels(9, 255), true},
+        {"one pixel of 254 in the middle", 3, 3, pixels(9, 255, 4, 254), false},
+        {"the first pixel clear", 4, 2, pixels(8, 255, 0, 0), false},
+        {"the last of an odd count clear", 3, 3, pixels(9, 255, 8, 0), false},
+        {"the last of an even count clear", 4, 2, pixels(8, 255, 7, 0), false},
+        {"translucent everywhere", 2, 2, pixels(4, 128), false},
+        {"colour 255 but alpha 0", 2, 2, pixels(4, 0), false},
+        {"one opaque pixel", 1, 1, pixels(1, 255), true},
+        {"empty", 0, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Texture::create(c.width, c.height, c.rgba)->opaque(), c.opaque) << c.what;
+        auto replaced = Texture::solid(2, 2, Color::white());
+        replaced->set_pixels(c.width, c.height, c.rgba);
+        EXPECT_EQ(replaced->opaque(), c.opaque) << c.what << ", set again";
+    }
+    EXPECT_TRUE(Texture::solid(5, 5, Color{0.2f, 0.3f, 0.4f, 1})->opaque());
+    EXPECT_FALSE(Texture::solid(5, 5, Color{0.2f, 0.3f, 0.4f, 0.99f})->opaque());
+    EXPECT_TRUE(Texture::decode(tiny_bmp(), "tiny")->opaque());
+
+    // Written blocks: an opaque block keeps it opaque, one pixel below full alpha ends it (also
+    // in a later row of the block, and only inside the texture); new pixels decide again.
+    auto t = Texture::solid(8, 8, Color::white());
+    const auto opaque_block = pixels(6, 255);
+    t->write_block(2, 2, 3, 2, opaque_block.data(), 3 * 4);
+    EXPECT_TRUE(t->opaque());
+    const auto clipped_off = pixels(4, 255, 1, 0);  // its clear pixel lies outside the texture
+    t->write_block(7, 0, 2, 2, clipped_off.data(), 2 * 4);
+    EXPECT_TRUE(t->opaque()) << "the clear pixel fell outside";
+    const auto second_row = pixels(6, 255, 4, 10);
+    t->write_block(0, 5, 3, 2, second_row.data(), 3 * 4);
+    EXPECT_FALSE(t->opaque());
+    t->set_pixels(8, 8, pixels(64, 255));
+    EXPECT_TRUE(t->opaque());
+}
+
 TEST(SpriteAtlas, FindsSpritesByName) {
     auto tex = Texture::solid(8, 8, Color::white(), "sheet");
     auto a = std::make_shared<Sprite>(Sprite{"a", tex, {0, 0, 4, 4}});

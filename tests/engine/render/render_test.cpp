@@ -98,6 +98,71 @@ TEST_F(Render, SpritesShowTheirPixelsAndUploadAgainWhenChanged) {
     EXPECT_TRUE(near_color(at({-150, 0}), Color{0, 0, 1, 1})) << describe(at({-150, 0}));
 }
 
+// What is known to be opaque is drawn without blending, and looks exactly as blended; whatever
+// is translucent (its texture, its colour, either) still blends, also right after the same
+// texture or colour was drawn opaque.
+TEST_F(Render, OpaqueDrawsSkipBlendingAndTranslucentOnesStillBlend) {
+    const Color blue{0, 0, 1, 1};
+    auto opaque_red = Texture::solid(4, 4, kRed, "opaque");
+    auto half_red = Texture::solid(4, 4, Color{1, 0, 0, 0.5f}, "half");
+    std::vector<std::uint8_t> one_hole(4 * 4 * 4, 255);
+    one_hole[0 * 4 + 1] = one_hole[0 * 4 + 2] = 0;  // the top-left pixel: clear red
+    one_hole[3] = 0;
+    for (std::size_t i = 4; i < one_hole.size(); i += 4) one_hole[i + 1] = one_hole[i + 2] = 0;
+    auto holed = Texture::create(4, 4, one_hole, "holed");
+    ASSERT_TRUE(opaque_red->opaque());
+    ASSERT_FALSE(half_red->opaque());
+    ASSERT_FALSE(holed->opaque());
+    image("Backdrop", nullptr, {0, 0}, {1920, 1080}, blue);
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> texture;  // null: plain colour
+        Color color;
+        Color expected;
+        bool opaque;
+    } cases[] = {
+        {"opaque texture at full alpha", opaque_red, Color::white(), kRed, true},
+        {"the same texture at half alpha",
+         opaque_red,
+         Color{1, 1, 1, 0.5f},
+         {0.5f, 0, 0.5f, 1},
+         false},
+        {"and at full alpha again", opaque_red, Color::white(), kRed, true},
+        {"translucent texture", half_red, Color::white(), {0.5f, 0, 0.5f, 1}, false},
+        {"a texture with one clear pixel", holed, Color::white(), kRed, false},
+        {"tinted opaque texture", opaque_red, Color{0.5f, 1, 1, 1}, {0.5f, 0, 0, 1}, true},
+        {"plain colour", nullptr, Color{0, 1, 0, 1}, {0, 1, 0, 1}, true},
+        {"plain colour at half alpha", nullptr, Color{0, 1, 0, 0.5f}, {0, 0.5f, 0.5f, 1}, false},
+        {"plain colour again", nullptr, Color{0, 1, 0, 1}, {0, 1, 0, 1}, true},
+    };
+    int expected_opaque = 1;  // the backdrop
+    float x = -800;
+    std::vector<Vec2> centres;
+    for (const Case& c : cases) {
+        Image* img = image(c.what, nullptr, {x, 0}, {120, 120}, c.color);
+        if (c.texture)
+            img->set_sprite(Sprite::whole(c.texture));
+        centres.push_back({x, 0});
+        expected_opaque += c.opaque ? 1 : 0;
+        x += 180;
+    }
+    // A translucent fill after the opaque plain colours blends as well.
+    display->draw_now();
+    display->renderer().fill_rect(PixelRect{0, 0, 100, 100}, Color{1, 1, 1, 0.5f});
+    picture = display->renderer().read_pixels();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(near_color(picture->pixel(50, 50), Color{0.5f, 0.5f, 1, 1}))
+        << describe(picture->pixel(50, 50));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(near_color(at(centres[i]), cases[i].expected))
+            << cases[i].what << ": " << describe(at(centres[i]));
+    // The clear pixel shows the backdrop through (top-left quarter of its square).
+    EXPECT_TRUE(near_color(at(centres[4] + Vec2{-50, 50}), blue))
+        << describe(at(centres[4] + Vec2{-50, 50}));
+    EXPECT_EQ(display->renderer().stats().opaque_draws,
+              static_cast<std::uint64_t>(expected_opaque));
+}
+
 TEST_F(Render, DecodedPicturesLetGoOfTheirCpuCopyOnceUploadedAndGetItBackWhenAsked) {
     // A 2 x 2 PNG: red, green / blue, white.
     static const unsigned char png[] = {
