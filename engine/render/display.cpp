@@ -22,6 +22,8 @@ std::unique_ptr<Display> Display::open(const WindowOptions& options, FrameLoop& 
     auto renderer = Renderer::create(window->handle());
     if (!renderer)
         return nullptr;
+    if (renderer->accelerated())
+        window->keep_presented_frames();
     std::unique_ptr<Display> d(new Display());
     d->window_ = std::move(window);
     d->renderer_ = std::move(renderer);
@@ -120,7 +122,7 @@ void Display::draw_frame() {
         sync_scene_size();
     const Color bg = scene ? background(*scene) : clear_color;
     const int w = renderer_->output_width(), h = renderer_->output_height();
-    const bool size_changed = frame_ && (frame_->width() != w || frame_->height() != h);
+    const bool size_changed = w != drawn_width_ || h != drawn_height_;
     if (!redraw_all_ && !size_changed && scene == drawn_scene_ &&
         (!scene || scene->change_serial() == drawn_serial_) && bg == drawn_background_) {
         skip_frame();
@@ -131,13 +133,28 @@ void Display::draw_frame() {
     drawn_scene_ = scene;
     drawn_serial_ = scene ? scene->change_serial() : 0;
     drawn_background_ = bg;
+    drawn_width_ = w;
+    drawn_height_ = h;
 
+    // A window that keeps what it presented is drawn in parts itself: no picture is kept
+    // beside it and nothing is copied.
+    if (partial_ && scene && window_->keeps_presented_frame()) {
+        frame_.reset();
+        renderer_->begin_frame(std::nullopt);
+        const auto& rects = scene_renderer_->draw_changes(*scene, bg, full || !window_holds_frame_);
+        if (rects.empty()) {
+            ++stats_.skipped;  // marked, but nothing drawn looks different
+            return;
+        }
+        present(rects.size() == 1 && rects.front() == PixelRect{0, 0, w, h});
+        return;
+    }
     // The very first frame is drawn straight into the window: making the kept picture and
     // clearing it costs about as much as drawing the first screen, and that frame is drawn
     // whole anyway. The picture is made for the next frame that changes.
     const bool first_frame = stats_.presented == 0;
-    if (partial_ && (!frame_ || size_changed) && !first_frame && renderer_->draws_offscreen() &&
-        w > 0 && h > 0) {
+    if (partial_ && (!frame_ || frame_->width() != w || frame_->height() != h) && !first_frame &&
+        renderer_->draws_offscreen() && w > 0 && h > 0) {
         frame_ = renderer_->acquire_target(w, h, /*pooled=*/false);
         full = true;
     }
@@ -157,16 +174,16 @@ void Display::draw_frame() {
         ++stats_.skipped;  // marked, but nothing drawn looks different
         return;
     }
-    // Where the window still holds the frame presented last, only the changed rectangles are
-    // copied; otherwise the whole picture.
-    if (!full && window_holds_frame_ && window_->keeps_presented_frame())
-        renderer_->copy_target(*frame_, rects);
-    else
-        renderer_->copy_target(*frame_);
+    // The window's back buffer is not promised to survive a present: the whole picture.
+    renderer_->copy_target(*frame_);
+    present(full);
+}
+
+void Display::present(bool whole) {
     window_holds_frame_ = true;
     renderer_->present();
     ++stats_.presented;
-    if (!full)
+    if (!whole)
         ++stats_.partial;
     stats_.last_pixels = scene_renderer_->redrawn_pixels();
     stats_.redrawn_pixels += stats_.last_pixels;

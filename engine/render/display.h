@@ -2,11 +2,11 @@
 // and the scene renderer, hooked into the frame loop. Poll: window events become input, a size
 // change resizes the scene's canvases, a close of the window asks the loop to quit. Draw: when
 // the scene changed since the last drawn frame (Scene::change_serial()), the changed rectangles
-// are drawn again into a picture kept between frames, which is copied to the window (only the
-// changed rectangles where the window keeps what it presented) and presented; a frame in which
-// nothing changed is neither drawn nor presented. Without offscreen pictures every changed frame
-// is drawn whole. Also screenshots (PNG, always drawn whole) and
-// captures of the screen.
+// are drawn again, straight into the window where it keeps what it presented (headless, or an
+// EGL surface that keeps its contents), else into a picture kept between frames which is then
+// copied whole to the window; then the frame is presented. A frame in which nothing changed is
+// neither drawn nor presented. Without offscreen pictures every changed frame is drawn whole. Also
+// screenshots (PNG, always drawn whole) and captures of the screen.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +60,8 @@ public:
     // Partial redraw (on by default): off, every changed frame is drawn whole.
     void set_partial_redraw(bool on);
     bool partial_redraw() const { return partial_; }
-    // The picture draw_frame() keeps between frames (null before the first frame, or without
-    // offscreen pictures).
+    // The picture draw_frame() keeps between frames (null before the first frame, without
+    // offscreen pictures, and where the window itself keeps what it presented).
     RenderTarget* frame_picture() const { return frame_.get(); }
 
     struct FrameStats {
@@ -82,6 +82,8 @@ private:
     void sync_scene_size();
     Color background(const Scene& scene) const;
     void skip_frame();
+    // Presents a frame drawn with draw_changes() and counts it (`whole`: not drawn in parts).
+    void present(bool whole);
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
@@ -96,6 +98,7 @@ private:
     const Scene* drawn_scene_ = nullptr;
     std::uint64_t drawn_serial_ = 0;
     Color drawn_background_;
+    int drawn_width_ = 0, drawn_height_ = 0;
     bool redraw_all_ = true;
     bool partial_ = true;
     bool held_ = false;

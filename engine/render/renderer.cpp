@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/core/log.h"
 
@@ -27,6 +28,20 @@ struct SdlTextureSlot final : Texture::RendererSlot {
 };
 
 constexpr std::size_t kPoolKeep = 8;
+
+constexpr unsigned kSyncGpuCommandsComplete = 0x9117;  // GL_SYNC_GPU_COMMANDS_COMPLETE
+constexpr std::uint64_t kFrameWaitNanoseconds = 1'000'000'000;
+
+// Whether the current GL context has fence objects (GL 3.2 or ARB_sync, GLES 3).
+bool gl_has_fences() {
+    if (SDL_GL_ExtensionSupported("GL_ARB_sync"))
+        return true;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* version = get ? get(0x1F02 /* GL_VERSION */) : nullptr;
+    return version &&
+           std::string_view(reinterpret_cast<const char*>(version)).starts_with("OpenGL ES 3");
+}
 
 }  // namespace
 
@@ -106,12 +121,23 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, bool vsync) {
 Renderer::Renderer(SDL_Renderer* renderer, SDL_Window* window, std::string driver, bool accelerated)
     : renderer_(renderer), window_(window), driver_(std::move(driver)), accelerated_(accelerated) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (accelerated_ && SDL_GL_GetCurrentContext() && gl_has_fences()) {
+        gl_.fence = reinterpret_cast<GlFunctions::FenceSync>(SDL_GL_GetProcAddress("glFenceSync"));
+        gl_.wait = reinterpret_cast<GlFunctions::ClientWaitSync>(
+            SDL_GL_GetProcAddress("glClientWaitSync"));
+        gl_.remove =
+            reinterpret_cast<GlFunctions::DeleteSync>(SDL_GL_GetProcAddress("glDeleteSync"));
+        if (!gl_.wait || !gl_.remove)
+            gl_.fence = nullptr;
+    }
     premultiplied_ = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
 }
 
 Renderer::~Renderer() {
+    if (gl_.last_frame)
+        gl_.remove(gl_.last_frame);
     pool_.clear();
     alive_.reset();  // slots and targets left in textures no longer free their SDL copies
     SDL_DestroyRenderer(renderer_);
@@ -140,6 +166,19 @@ void Renderer::begin_frame(std::optional<Color> clear) {
 }
 
 void Renderer::present() {
+    if (gl_.fence) {
+        // At most one frame in flight: each frame is fenced as it is presented and the frame
+        // before it waited for (long done, as a rule). Left alone, a software GL presenting
+        // into a pbuffer does not even flush: frames pile up in its queue, drawn late in one go,
+        // and their memory stays with the heap. The fence goes in with the frame's own drawing,
+        // so it costs no flush of its own.
+        if (gl_.last_frame) {
+            gl_.wait(gl_.last_frame, 0, kFrameWaitNanoseconds);
+            gl_.remove(gl_.last_frame);
+        }
+        SDL_RenderFlush(renderer_);
+        gl_.last_frame = gl_.fence(kSyncGpuCommandsComplete, 0);
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -199,10 +238,24 @@ void Renderer::draw_triangles(const Texture* texture, std::span<const SDL_Vertex
     SDL_Texture* t = texture ? texture_for(*texture) : nullptr;
     if (texture && !t)
         return;
+    // What is drawn opaque (an opaque texture or plain colour at full alpha) replaces what lies
+    // below: blending it would give the same pixels at a higher cost.
+    const bool opaque = (!texture || texture->opaque()) &&
+                        std::all_of(vertices.begin(), vertices.end(),
+                                    [](const SDL_Vertex& v) { return v.color.a == 255; });
+    const SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (t)
+        SDL_SetTextureBlendMode(t, mode);
+    else if (opaque)
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
     SDL_RenderGeometry(renderer_, t, vertices.data(), static_cast<int>(vertices.size()),
                        indices.empty() ? nullptr : indices.data(),
                        static_cast<int>(indices.size()));
+    if (!t && opaque)
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     ++stats_.draw_calls;
+    if (opaque)
+        ++stats_.opaque_draws;
 }
 
 void Renderer::draw_target(const RenderTarget& target, std::span<const SDL_Vertex> vertices,

@@ -79,7 +79,8 @@ public:
     // --- drawing, in the current target's pixels
     // `texture` null draws plain colour. `indices` may be empty (then every three vertices are
     // one triangle). Colours are straight alpha; a target's contents are premultiplied and
-    // blended as such.
+    // blended as such. An opaque texture (Texture::opaque()) or plain colour whose vertices
+    // all have full alpha is drawn without blending.
     void draw_triangles(const Texture* texture, std::span<const SDL_Vertex> vertices,
                         std::span<const int> indices = {});
     void draw_target(const RenderTarget& target, std::span<const SDL_Vertex> vertices,
@@ -120,6 +121,7 @@ public:
     // Counters for the current frame (since begin_frame).
     struct Stats {
         std::uint64_t draw_calls = 0;
+        std::uint64_t opaque_draws = 0;  // of draw_triangles' calls, those drawn unblended
         std::uint64_t uploads = 0;
         std::uint64_t upload_bytes = 0;
         std::uint64_t targets = 0;
@@ -139,6 +141,16 @@ private:
     RenderTarget* target_ = nullptr;
     std::optional<PixelRect> clip_;
     SDL_BlendMode premultiplied_ = SDL_BLENDMODE_BLEND;
+    // GL calls beside SDL's (an OpenGL or GLES renderer whose GL offers them).
+    struct GlFunctions {
+        using FenceSync = void* (*)(unsigned condition, unsigned flags);
+        using ClientWaitSync = unsigned (*)(void* sync, unsigned flags, std::uint64_t timeout);
+        using DeleteSync = void (*)(void* sync);
+        FenceSync fence = nullptr;
+        ClientWaitSync wait = nullptr;
+        DeleteSync remove = nullptr;
+        void* last_frame = nullptr;  // the fence after the frame presented last
+    } gl_;
     // Every target made; one is free while only the pool holds it.
     std::vector<std::shared_ptr<RenderTarget>> pool_;
     Stats stats_;

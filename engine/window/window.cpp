@@ -40,6 +40,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // On X11, GL through EGL rather than GLX: an EGL window surface can keep its contents across
+    // presents (keep_presented_frames), so frames are drawn in parts straight into the window.
+    // The environment's own SDL_VIDEO_X11_FORCE_EGL wins over this default.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, options.headless ? "0" : "1");
     choose_software_gl_threads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
@@ -62,6 +66,12 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    if (!window && !options.headless) {
+        // No EGL for this display: GLX as SDL would choose it.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+    }
     if (!window) {
         SDL_GL_ResetAttributes();  // a GL that offers nothing without them
         window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -87,6 +97,41 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
 
 Window::Window(SDL_Window* window, bool headless, bool opengl)
     : window_(window), headless_(headless), opengl_(opengl) {}
+
+bool Window::keep_presented_frames() {
+    if (headless_ || preserved_)
+        return true;
+    // EGL's own entry points (not through SDL_GL_GetProcAddress: under GLX that hands out a
+    // stub for any name). Without a current EGL surface SDL draws through something else.
+    static constexpr int kDraw = 0x3059;             // EGL_DRAW
+    static constexpr int kSwapBehavior = 0x3093;     // EGL_SWAP_BEHAVIOR
+    static constexpr int kBufferPreserved = 0x3094;  // EGL_BUFFER_PRESERVED
+    using GetCurrentDisplay = void* (*)();
+    using GetCurrentSurface = void* (*)(int);
+    using SurfaceAttrib = unsigned (*)(void*, void*, int, int);
+    using QuerySurface = unsigned (*)(void*, void*, int, int*);
+    void* egl = SDL_LoadObject("libEGL.so.1");
+    if (!egl)
+        return false;
+    auto display =
+        reinterpret_cast<GetCurrentDisplay>(SDL_LoadFunction(egl, "eglGetCurrentDisplay"));
+    auto surface =
+        reinterpret_cast<GetCurrentSurface>(SDL_LoadFunction(egl, "eglGetCurrentSurface"));
+    auto set = reinterpret_cast<SurfaceAttrib>(SDL_LoadFunction(egl, "eglSurfaceAttrib"));
+    auto query = reinterpret_cast<QuerySurface>(SDL_LoadFunction(egl, "eglQuerySurface"));
+    void* dpy = display ? display() : nullptr;
+    void* surf = dpy && surface ? surface(kDraw) : nullptr;
+    int behaviour = 0;
+    if (surf && set && query && set(dpy, surf, kSwapBehavior, kBufferPreserved) &&
+        query(dpy, surf, kSwapBehavior, &behaviour) && behaviour == kBufferPreserved) {
+        preserved_ = true;
+        Log::info("window: presented frames are kept (EGL); frames are drawn in parts");
+    }
+    // libEGL stays loaded: SDL holds it while it draws through it, and unloading what SDL did
+    // not load would only drop our reference.
+    SDL_UnloadObject(egl);
+    return preserved_;
+}
 
 Window::~Window() {
     SDL_DestroyWindow(window_);

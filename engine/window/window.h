@@ -41,8 +41,16 @@ public:
     // Whether a presented frame stays in the back buffer until it is drawn over, so the next
     // frame need only draw what changed. Headless yes: the offscreen driver draws into a single
     // buffer (an EGL pbuffer, which presenting leaves alone, or a plain surface). A real window
-    // gives no such promise.
-    bool keeps_presented_frame() const { return headless_; }
+    // only when its EGL surface granted it (keep_presented_frames()).
+    bool keeps_presented_frame() const { return (headless_ || preserved_) && !forget_frames_; }
+    // Draws as into a window that keeps nothing across presents (on: every frame is drawn into
+    // a kept picture and copied whole), as where a surface loses its contents.
+    void set_forgets_presented_frames(bool on) { forget_frames_ = on; }
+    // Asks the window's EGL surface, once its GL context is current (SDL draws through EGL: on
+    // X11 the window asks SDL for EGL rather than GLX), to keep the back buffer's contents
+    // across presents (EGL_BUFFER_PRESERVED); true when the surface does so. Without EGL, or a
+    // config that cannot, nothing changes and the caller presents whole frames.
+    bool keep_presented_frames();
     int width() const;
     int height() const;
     void set_fullscreen(bool on);
@@ -63,6 +71,8 @@ private:
     SDL_Window* window_;
     bool headless_;
     bool opengl_;
+    bool preserved_ = false;
+    bool forget_frames_ = false;
     std::unique_ptr<SdlInputFeeder> feeder_;
     Input* feeder_input_ = nullptr;
 };

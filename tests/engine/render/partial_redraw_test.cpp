@@ -1,6 +1,7 @@
 // Drawing only what changed: a frame in which nothing changed is neither drawn nor presented; a
-// changed frame redraws its changed rectangles into the picture kept between frames, and that
-// picture always equals a whole redraw of the same scene. Also the display list's damage
+// changed frame redraws its changed rectangles (into the window where it keeps its frame, else
+// into a picture kept between frames), and what it shows always equals a whole redraw of the
+// same scene. Also the display list's damage
 // rectangles and how they merge.
 #include <gtest/gtest.h>
 
@@ -101,8 +102,13 @@ TEST_F(PartialRedraw, RunningTweensDrawEveryFrameAndStopDrawingWhenDone) {
 }
 
 // The must-hold: many changing frames drawn in parts end exactly as the whole redraw of the
-// final frame (and of every frame between).
-TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
+// final frame (and of every frame between), drawn straight into a window that keeps its frame
+// and into the picture kept for a window that does not.
+struct ManyChangingFrames : RenderFixture, ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManyChangingFrames, EndAsAWholeRedrawOfTheLastFrame) {
+    const bool window_keeps_frame = GetParam();
+    display->window().set_forgets_presented_frames(!window_keeps_frame);
     image("Background", nullptr, {0, 0}, {1920, 1080}, Color{0.2f, 0.3f, 0.4f, 1});
     image("Layer", nullptr, {0, 0}, {1400, 800}, Color{1, 1, 1, 0.3f});
     std::vector<Image*> movers;
@@ -144,8 +150,9 @@ TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
             label->object().destroy();
         loop.run_frame();
         if (frame % 20 == 19 || frame == 119) {
+            // A window that keeps its frame is drawn in parts itself, with no picture beside it.
+            EXPECT_EQ(display->frame_picture() == nullptr, window_keeps_frame);
             auto parts = kept();
-            // The window, which got only the changed rectangles copied since the last check.
             auto shown = display->renderer().read_pixels();
             auto all = whole();
             ASSERT_NE(parts, nullptr);
@@ -160,6 +167,9 @@ TEST_F(PartialRedraw, ManyChangingFramesEndAsAWholeRedrawOfTheLastFrame) {
     EXPECT_GT(stats().partial, 60u) << "the frames were drawn in parts";
     EXPECT_LT(stats().redrawn_pixels, 120ull * 1920 * 1080 / 2);
 }
+INSTANTIATE_TEST_SUITE_P(Window, ManyChangingFrames, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "KeepsItsFrame" : "KeepsNothing";
+});
 
 // New glyphs for one text land on the glyph page other texts draw from; those others look the
 // same and are not drawn again, neither in that frame nor in the next one drawn.

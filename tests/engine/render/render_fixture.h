@@ -98,10 +98,14 @@ struct RenderFixture : ::testing::Test {
         const Vec2 w = window(design);
         return picture->pixel(static_cast<int>(w.x), static_cast<int>(w.y));
     }
-    // What the last presented frame shows.
+    // What the last presented frame shows: the picture kept between frames, or the window
+    // where the window itself keeps its frame (headless).
     std::shared_ptr<Texture> kept() {
         Renderer& r = display->renderer();
-        EXPECT_NE(display->frame_picture(), nullptr);
+        if (!display->frame_picture()) {
+            EXPECT_TRUE(display->window().keeps_presented_frame());
+            return r.read_pixels();
+        }
         r.set_target(display->frame_picture());
         auto frame = r.read_pixels();
         r.set_target(nullptr);

@@ -1,6 +1,7 @@
 // Under Xvfb the real window shows the same picture as the headless screenshot of the same
-// scene. The test runs its own binary under xvfb-run, which opens an X11 window, draws, and
-// writes what the X server holds for that window to a PNG; the test then draws the same scene
+// scene. The test runs its own binary under xvfb-run, which opens an X11 window, draws (then
+// many frames in which two boxes move, drawn in parts), and writes what the X server holds for
+// that window to a PNG; the test then draws the same scene
 // headless and compares the two pictures pixel by pixel.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +29,9 @@ constexpr int kHeight = 720;
 void build_scene(Scene& scene) {
     SceneObject* canvas = scene.create_object("Canvas");
     canvas->add_component<Canvas>();
-    auto add = [&](SceneObject* parent, Vec2 pos, Vec2 size, Color c, float rot = 0) {
-        SceneObject* o = scene.create_object("Box", parent);
+    auto add = [&](SceneObject* parent, Vec2 pos, Vec2 size, Color c, float rot = 0,
+                   const char* name = "Box") {
+        SceneObject* o = scene.create_object(name, parent);
         o->rect().set_anchored_position(pos);
         o->rect().set_size_delta(size);
         o->rect().set_rotation(rot);
@@ -36,8 +39,8 @@ void build_scene(Scene& scene) {
         return o;
     };
     add(canvas, {0, 0}, {1920, 1080}, Color{0.9f, 0.9f, 0.8f, 1});
-    add(canvas, {0, 0}, {300, 300}, Color{1, 0, 0, 1});
-    add(canvas, {-500, 200}, {400, 200}, Color{0, 0.5f, 1, 1}, 15);
+    add(canvas, {0, 0}, {300, 300}, Color{1, 0, 0, 1}, 0, "Square");
+    add(canvas, {-500, 200}, {400, 200}, Color{0, 0.5f, 1, 1}, 15, "Tilted");
     SceneObject* masked = add(canvas, {500, -200}, {300, 300}, Color{0, 0, 0, 1}, 30);
     masked->add_component<Mask>();
     add(masked, {100, 100}, {300, 300}, Color{0, 1, 0, 1});
@@ -51,6 +54,15 @@ void build_scene(Scene& scene) {
     text->set_color(Color{0.1f, 0.1f, 0.1f, 1});
     text->set_text("床前<#ed1c24>明</color>月光 window");
 }
+
+// The scene at frame `frame` of a run in which two of its boxes move a little every frame: the
+// window draws them in parts.
+void animate(Scene& scene, int frame) {
+    const float t = static_cast<float>(frame);
+    scene.find("Canvas/Square")->rect().set_anchored_position({-150 + 5 * t, 10 * std::sin(t)});
+    scene.find("Canvas/Tilted")->rect().set_rotation(15 + 2 * t);
+}
+constexpr int kFrames = 60;
 
 bool save_rgba_png(const std::vector<std::uint8_t>& rgba, int w, int h, const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w,
@@ -101,6 +113,13 @@ TEST(XvfbWindow, ChildDrawsInARealWindow) {
     ASSERT_EQ(std::string(SDL_GetCurrentVideoDriver()), "x11");
     build_scene(scene);
     for (int i = 0; i < 5; ++i) loop.run_frame();  // draws and presents
+    // Frames drawn in parts straight into the window, which keeps what it presented (EGL).
+    EXPECT_TRUE(display->window().keeps_presented_frame());
+    for (int frame = 0; frame <= kFrames; ++frame) {
+        animate(scene, frame);
+        loop.run_frame();
+    }
+    EXPECT_GT(display->frame_stats().partial, static_cast<std::uint64_t>(kFrames / 2));
     const auto pixels = grab_x11_window(display->window().handle(), kWidth, kHeight);
     ASSERT_FALSE(pixels.empty()) << "the X server gave no picture of the window";
     ASSERT_TRUE(save_rgba_png(pixels, kWidth, kHeight, out));
@@ -130,6 +149,7 @@ TEST(XvfbWindow, WindowShowsTheSamePictureAsTheHeadlessScreenshot) {
     ASSERT_NE(display, nullptr);
     pin_graphics_drivers();
     build_scene(scene);
+    animate(scene, kFrames);
     const std::string headless_png = std::string(PELUMO_BINARY_DIR) + "/xvfb_headless.png";
     ASSERT_TRUE(display->screenshot(headless_png));
     auto headless = display->renderer().read_pixels();
