@@ -83,8 +83,17 @@ Color Display::background(const Scene& scene) const {
 }
 
 void Display::draw_now() {
-    window_holds_frame_ = false;  // the back buffer gets another picture
     Scene* scene = Scene::current();
+    if (scene && partial_ && window_->keeps_presented_frame()) {
+        // Drawn whole as a frame in parts would be, so the window goes on holding the frame the
+        // scene renderer keeps, and the next frame draws only what changes after this one.
+        sync_scene_size();
+        renderer_->begin_frame(std::nullopt);
+        scene_renderer_->draw_changes(*scene, background(*scene), /*full=*/true);
+        window_holds_frame_ = true;
+        return;
+    }
+    window_holds_frame_ = false;  // the back buffer gets another picture
     renderer_->begin_frame(scene ? background(*scene) : clear_color);
     if (scene) {
         sync_scene_size();

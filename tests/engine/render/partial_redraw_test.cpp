@@ -62,10 +62,11 @@ TEST_F(PartialRedraw, FramesWithoutChangesAreNeitherDrawnNorPresented) {
         EXPECT_EQ(stats().presented, before + (std::string(step.what) == "marked" ? 0 : 1))
             << step.what;
     }
-    // A small change redraws a small part.
+    // A small change redraws a small part; headless every frame after the first is drawn in
+    // parts straight into the window.
     img->set_enabled(true);
     loop.run_frame();
-    EXPECT_EQ(stats().partial, stats().presented - first - 1);
+    EXPECT_EQ(stats().partial, stats().presented - first);
     EXPECT_LT(stats().last_pixels, 1920u * 1080u / 50u);
 }
 
@@ -217,7 +218,10 @@ struct DisplayStart : RenderFixture {
     std::shared_ptr<Texture> window_pixels() { return display->renderer().read_pixels(); }
 };
 
+// Where the window keeps nothing across presents (headless, the window itself is drawn in parts
+// and no picture is ever kept).
 TEST_F(DisplayStart, TheFirstFrameGoesStraightToTheWindowAndTheKeptPictureComesWithTheNext) {
+    display->window().set_forgets_presented_frames(true);
     Image* img = image("Red", nullptr, {0, 0}, {100, 100}, kRed);
     loop.run_frame();
     EXPECT_EQ(stats().presented, 1u);
