@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Idle CPU and resident memory of the app against the minimal SDL program, in one run.
 
-    bench/idle/idle.py BUILD_DIR [SECONDS]
+    bench/idle/idle.py BUILD_DIR [SECONDS] [--xvfb]
 
 Starts the reference server (development codes) on a free loopback port, then measures, each for
-SECONDS (10 by default) after a settling pause, on the real clock and headless:
+SECONDS (10 by default) after a settling pause, on the real clock and headless (with --xvfb: in
+a real 1280 x 720 window on an Xvfb server the script starts):
   - the reference: bench/reference's minimal SDL program clearing and presenting at 60 fps;
   - the app still on a screen where nothing moves (the consent dialog of a first start);
   - the app idle in the reading hall after signing in (its duck and dragonfly animate).
@@ -13,6 +14,7 @@ its resident set at the end of the window. Each app figure is also given as a ra
 reference measured in the same run. Use a release build.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,8 +56,11 @@ def window(proc, start_marker, end_marker):
     sys.exit(f"{proc.args[0]}: the measuring window did not come (exit code {proc.wait()})")
 
 
+HEADLESS = ["--headless"]  # empty with --xvfb
+
+
 def reference(build: str, seconds: float):
-    proc = subprocess.Popen([os.path.join(build, "bin", "pelumo-sdl-minimal"), "--headless",
+    proc = subprocess.Popen([os.path.join(build, "bin", "pelumo-sdl-minimal"), *HEADLESS,
                              "--seconds", str(seconds)], stdout=subprocess.PIPE, text=True)
     result = window(proc, lambda l: l.startswith("steady"), lambda l: l.startswith("done"))
     proc.wait()
@@ -69,7 +74,7 @@ def start_app(build: str, tmp: str, port: int, sign_in: bool, env=None, phone: s
     close together sign in with different numbers."""
     data = tempfile.mkdtemp(prefix="data-", dir=tmp)
     proc = subprocess.Popen(
-        [os.path.join(build, "bin", "pelumo"), "--headless", "--server",
+        [os.path.join(build, "bin", "pelumo"), *HEADLESS, "--server",
          f"http://127.0.0.1:{port}/", "--data-dir", data, "--cache-dir", data + "-cache",
          "--log", os.path.join(data, "pelumo.log"), "--script", "-"],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -126,17 +131,53 @@ def app(build: str, tmp: str, port: int, screen: str, seconds: float, sign_in: b
     return result
 
 
+def start_xvfb():
+    """An Xvfb server on a free display number, 1280 x 720; sets DISPLAY for the programs."""
+    if not shutil.which("Xvfb"):
+        sys.exit("--xvfb needs Xvfb")
+    for number in range(90, 190):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x720x24", "-nolisten",
+                                   "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                os.environ["DISPLAY"] = f":{number}"
+                return server
+            if server.poll() is not None:
+                break
+            time.sleep(0.1)
+        server.kill()
+        server.wait()
+    sys.exit("Xvfb does not start")
+
+
 def main() -> None:
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:] if a != "--xvfb"]
+    if not args:
         sys.exit(__doc__)
-    build = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+    build = args[0]
+    seconds = float(args[1]) if len(args) > 1 else 10.0
+    xvfb = None
+    if len(args) < len(sys.argv) - 1:
+        HEADLESS.clear()
+        xvfb = start_xvfb()
+    try:
+        run(build, seconds)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+def run(build: str, seconds: float) -> None:
     with tempfile.TemporaryDirectory(prefix="pelumo-idle-") as tmp:
         with reference_server(build, tmp, "server.db") as port:
             ref_cpu, ref_rss = reference(build, seconds)
             still_cpu, still_rss = app(build, tmp, port, "the consent dialog", seconds, False)
             hall_cpu, hall_rss = app(build, tmp, port, "the reading hall", seconds, True)
-    print(f"idle, {seconds:g} s each, CPU as a share of one core, resident memory:")
+    where = "headless" if HEADLESS else f"in a 1280 x 720 window on Xvfb ({os.environ['DISPLAY']})"
+    print(f"idle {where}, {seconds:g} s each, CPU as a share of one core, resident memory:")
     print(f"  minimal SDL program at 60 fps: {ref_cpu * 100:5.1f} %  {ref_rss:6.1f} MB")
     for name, cpu, rss in (("app, still consent dialog", still_cpu, still_rss),
                            ("app, reading hall", hall_cpu, hall_rss)):
