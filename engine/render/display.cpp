@@ -191,6 +191,11 @@ void Display::draw_frame() {
 void Display::present(bool whole) {
     window_holds_frame_ = true;
     renderer_->present();
+    // On the simulated clock a drawn frame, like a skipped one, gives the worker threads (loads,
+    // downloads) a moment: frames drawn in parts cost next to nothing, and waits counted in
+    // simulated time would otherwise run out before the work they wait for had its turn.
+    if (loop_->simulated())
+        loop_->queue().wait_for_post(std::chrono::milliseconds(2));
     ++stats_.presented;
     if (!whole)
         ++stats_.partial;
