@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build pkg-config git
   # engine
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libpng-dev libjpeg-dev
   libvorbis-dev
   libegl-dev libgl1-mesa-dri libegl-mesa0 fonts-noto-cjk
   libcurl4-openssl-dev libssl-dev libsodium-dev libsecret-1-dev nlohmann-json3-dev libcli11-dev
@@ -21,7 +21,7 @@ packages=(
   # HTTP in tests (client and stub servers)
   libcpp-httplib-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk sqlite3
+  libsdl2-image-dev libgtest-dev libgmock-dev libbenchmark-dev curl openssl xvfb xauth wrk sqlite3
   dbus-daemon gnome-keyring
   # content build
   espeak-ng sox ffmpeg libcairo2-dev

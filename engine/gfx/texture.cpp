@@ -1,14 +1,12 @@
 #include "engine/gfx/texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/gfx/image_codec.h"
 
 namespace pelumo {
 
@@ -61,30 +59,12 @@ namespace {
 // Straight RGBA8 rows of a PNG or JPEG; false with `why` when they do not decode.
 bool decode_rgba(std::span<const std::byte> bytes, std::vector<std::uint8_t>& px, int& w, int& h,
                  std::string& why) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!loaded) {
-        why = IMG_GetError();
+    DecodedImage image;
+    if (!decode_image(bytes, image, why))
         return false;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        why = SDL_GetError();
-        return false;
-    }
-    w = rgba->w;
-    h = rgba->h;
-    px.resize(static_cast<std::size_t>(w) * h * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(px.data() + static_cast<std::size_t>(y) * w * 4,
-                    static_cast<const std::uint8_t*>(rgba->pixels) +
-                        static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(w) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    w = image.width;
+    h = image.height;
+    px = std::move(image.rgba);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/render/renderer.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/gfx/image_codec.h"
 
 namespace pelumo {
 
@@ -397,17 +397,9 @@ bool Renderer::save_png(const std::string& path) {
     auto picture = read_pixels(std::nullopt, path);
     if (!picture)
         return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(picture->pixels().data()), picture->width(), picture->height(),
-        32, picture->width() * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        Log::error(std::string("render: no surface for the screenshot: ") + SDL_GetError());
-        return false;
-    }
-    const int rc = IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    if (rc != 0) {
-        Log::error("render: screenshot \"" + path + "\" not written: " + IMG_GetError());
+    std::string why;
+    if (!write_png(path, picture->width(), picture->height(), picture->pixels(), why)) {
+        Log::error("render: screenshot \"" + path + "\" not written: " + why);
         return false;
     }
     return true;

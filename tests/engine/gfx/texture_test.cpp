@@ -2,12 +2,11 @@
 // again, restorable ones such as glyph pages) and what a renderer's copy gets of blocks written.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <optional>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/gfx/image_codec.h"
 #include "engine/gfx/texture.h"
 #include "texture_copy.h"
 
@@ -16,28 +15,23 @@ namespace {
 
 using testing::TextureCopy;
 
-// Writes a `width` x 1 BMP through SDL (SDL_image decodes BMP as well as PNG) and reads it back:
-// red, blue, then green pixels.
-std::vector<std::byte> tiny_bmp(int width = 2) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, 1, 32, SDL_PIXELFORMAT_ABGR8888);
-    auto* px = static_cast<std::uint8_t*>(s->pixels);
+// A `width` x 1 PNG: red, blue, then green pixels.
+std::vector<std::byte> tiny_png(int width = 2) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * 4);
     const std::uint8_t data[8] = {255, 0, 0, 255, 0, 0, 255, 255};
-    std::copy(std::begin(data), std::end(data), px);
+    std::copy(std::begin(data), std::end(data), px.begin());
     for (int x = 2; x < width; ++x) {
         const std::uint8_t green[4] = {0, 255, 0, 255};
-        std::copy(std::begin(green), std::end(green), px + x * 4);
+        std::copy(std::begin(green), std::end(green), px.begin() + x * 4);
     }
-    std::vector<std::byte> out(4096);
-    SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
-    SDL_SaveBMP_RW(s, rw, 0);
-    out.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
-    SDL_RWclose(rw);
-    SDL_FreeSurface(s);
+    std::string why;
+    auto out = encode_png(width, 1, px, why);
+    EXPECT_FALSE(out.empty()) << why;
     return out;
 }
 
 TEST(Texture, DecodesPixelsAndNamesBadBytes) {
-    auto t = Texture::decode(tiny_bmp(), "tiny");
+    auto t = Texture::decode(tiny_png(), "tiny");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->width(), 2);
     EXPECT_EQ(t->pixel(0, 0), (Color{1, 0, 0, 1}));
@@ -53,7 +47,7 @@ TEST(Texture, DecodesPixelsAndNamesBadBytes) {
 }
 
 TEST(Texture, ADecodedPictureReadsItsBytesAgainInsteadOfKeepingThem) {
-    const auto bytes = tiny_bmp();
+    const auto bytes = tiny_png();
     int reads = 0;
     auto t = Texture::decode(bytes, "tiny", [&](std::string&) {
         ++reads;
@@ -93,13 +87,13 @@ TEST(Texture, APictureWhoseBytesAreGoneOrChangedSaysWhyAndShowsNothing) {
         const char* logged;
     } cases[] = {
         {"gone", std::nullopt, "picture cannot be made again: tiny (the file is gone)"},
-        {"another size", tiny_bmp(3), "3 x 1 pixels now instead of 2 x 1"},
+        {"another size", tiny_png(3), "3 x 1 pixels now instead of 2 x 1"},
         {"not a picture", std::vector<std::byte>(16, std::byte{7}),
          "picture cannot be made again: tiny"},
     };
     for (const Case& c : cases) {
         auto capture = LogCapture::attach();
-        auto t = Texture::decode(tiny_bmp(), "tiny", [&](std::string& why) {
+        auto t = Texture::decode(tiny_png(), "tiny", [&](std::string& why) {
             if (!c.again)
                 why = "the file is gone";
             return c.again;
@@ -215,7 +209,7 @@ TEST(Texture, IsOpaqueExactlyWhenEveryPixelHasFullAlpha) {
     }
     EXPECT_TRUE(Texture::solid(5, 5, Color{0.2f, 0.3f, 0.4f, 1})->opaque());
     EXPECT_FALSE(Texture::solid(5, 5, Color{0.2f, 0.3f, 0.4f, 0.99f})->opaque());
-    EXPECT_TRUE(Texture::decode(tiny_bmp(), "tiny")->opaque());
+    EXPECT_TRUE(Texture::decode(tiny_png(), "tiny")->opaque());
 
     // Written blocks: an opaque block keeps it opaque, one pixel below full alpha ends it (also
     // in a later row of the block, and only inside the texture); new pixels decide again.

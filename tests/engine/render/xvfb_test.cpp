@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/gfx/image_codec.h"
 #include "render_fixture.h"
 
 namespace pelumo::testing {
@@ -65,11 +65,8 @@ void animate(Scene& scene, int frame) {
 constexpr int kFrames = 60;
 
 bool save_rgba_png(const std::vector<std::uint8_t>& rgba, int w, int h, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w,
-                                                        h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    const bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    std::string why;
+    return write_png(path, w, h, rgba, why);
 }
 
 // What the X server shows in the window, as RGBA rows.
