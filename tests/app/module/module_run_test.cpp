@@ -75,12 +75,14 @@ protected:
             GTEST_SKIP() << "the content build made no signing key";
         ASSERT_TRUE(server.started());
     }
-    // To the sign-in panel from an empty data folder.
+    // To the sign-in panel from an empty data folder. The waits are in simulated seconds, which
+    // the app runs through far faster than the content and the code module download in real
+    // time (frames drawn in parts cost next to nothing): they are long on purpose.
     void ToSignIn(ScriptedApp& app) {
-        app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 30\ntap " + kStart +
+        app.Send("wait-for " + kStart + "/AgreeDialog/First/Confirm visible 600\ntap " + kStart +
                  "/AgreeDialog/First/Confirm\nwait-for " + kStart +
-                 "/Logo/StartBtn visible 60\ntap " + kStart + "/Logo/StartBtn\nwait-for " +
-                 kSignIn + "/InputPhoneDialog/ButtonNext visible 120");
+                 "/Logo/StartBtn visible 600\ntap " + kStart + "/Logo/StartBtn\nwait-for " +
+                 kSignIn + "/InputPhoneDialog/ButtonNext visible 3000");
     }
     TempDir dir;
     ReferenceServer server{dir.path()};
@@ -101,12 +103,13 @@ TEST_F(ModuleRun, TheModuleFormStartsLikeTheLinkedFormAndReachesTheHall) {
     app.Send("type " + kSignIn + "/InputPhoneDialog/PhoneInput/IFPhone " + kPhone + "\ntap " +
              kSignIn + "/InputPhoneDialog/agree/Toggle\ntap " + kSignIn +
              "/InputPhoneDialog/ButtonNext\nwait-for " + kSignIn +
-             "/VCodeDialog/Login visible 60\ntree " + kSignIn + "/VCodeDialog/Login");
+             "/VCodeDialog/Login visible 600\ntree " + kSignIn + "/VCodeDialog/Login");
     ASSERT_TRUE(app.ReadUntil(kSignIn + "/VCodeDialog/Login +")) << app.output();
     const std::string code = server.LastCode(kPhone);
     ASSERT_FALSE(code.empty());
     app.Send("type " + kSignIn + "/VCodeDialog/VCInputGroup/inputVC " + code + "\ntap " + kSignIn +
-             "/VCodeDialog/Login\nwait-for " + kHall + "/HallRoot/Top/classbtn1 visible 120\nquit");
+             "/VCodeDialog/Login\nwait-for " + kHall +
+             "/HallRoot/Top/classbtn1 visible 3000\nquit");
     EXPECT_EQ(app.Finish(), 0) << app.output();
     EXPECT_FALSE(pelumo::testing::has_sanitizer_report(app.output()));
 
