@@ -38,6 +38,21 @@ def libraries(pid: int) -> dict:
     return sizes
 
 
+def libraries_at(proc, marker: str):
+    """The libraries `proc` maps when it prints a line starting with `marker` (None if it never
+    does); reads its output to the end and waits for it."""
+    found = None
+    for line in proc.stdout:
+        if line.startswith(marker):
+            found = libraries(proc.pid)
+            break
+    for _ in proc.stdout:
+        pass
+    proc.stdout.close()
+    proc.wait()
+    return found
+
+
 def app_libraries(app: str) -> dict:
     with tempfile.TemporaryDirectory(prefix="pelumo-libs-") as tmp:
         script = os.path.join(tmp, "libs.script")
@@ -49,15 +64,7 @@ def app_libraries(app: str) -> dict:
              "--data-dir", os.path.join(tmp, "data"), "--cache-dir", os.path.join(tmp, "cache"),
              "--script", script],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        found = None
-        for line in proc.stdout:
-            if line.startswith(SCREEN + " +"):
-                found = libraries(proc.pid)
-                break
-        for _ in proc.stdout:
-            pass
-        proc.stdout.close()
-        proc.wait()
+        found = libraries_at(proc, SCREEN + " +")
         if found is None or proc.returncode != 0:
             sys.exit(f"the start screen did not come up (exit code {proc.returncode})")
         return found
@@ -66,15 +73,7 @@ def app_libraries(app: str) -> dict:
 def reference_libraries(program: str) -> dict:
     proc = subprocess.Popen([program, "--headless", "--seconds", "1"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
-    found = None
-    for line in proc.stdout:
-        if line.startswith("steady"):
-            found = libraries(proc.pid)
-            break
-    for _ in proc.stdout:
-        pass
-    proc.stdout.close()
-    proc.wait()
+    found = libraries_at(proc, "steady")
     if found is None or proc.returncode != 0:
         sys.exit(f"the minimal SDL program did not run (exit code {proc.returncode})")
     return found

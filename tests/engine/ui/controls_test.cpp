@@ -15,6 +15,16 @@ namespace {
 using testing::UiFixture;
 using Controls = UiFixture;
 
+// A 300 x 60 text input at `at` that shows its text in a child text object.
+TextInput* text_input(UiFixture& ui, const std::string& name, Vec2 at) {
+    SceneObject* o = ui.box(name, nullptr, at, {300, 60});
+    SceneObject* shown = ui.scene.create_object("Text", o);
+    shown->add_component<Text>();
+    auto* in = o->add_component<TextInput>();
+    in->set_text_object(shown);
+    return in;
+}
+
 TEST_F(Controls, ImageFillSpritesAndNativeSize) {
     SceneObject* o = box("Img", nullptr, {0, 0}, {100, 100});
     Image* img = o->get_component<Image>();
@@ -175,11 +185,7 @@ TEST_F(Controls, TextInputLimitsFiltersAndTellsOfChanges) {
 // to what the content type allows), backspace also while held, and enter, which ends editing.
 TEST_F(Controls, TheKeyboardTypesIntoTheFocusedInputOnly) {
     auto make = [&](const std::string& name, Vec2 at) {
-        SceneObject* o = box(name, nullptr, at, {300, 60});
-        SceneObject* shown = scene.create_object("Text", o);
-        shown->add_component<Text>();
-        auto* in = o->add_component<TextInput>();
-        in->set_text_object(shown);
+        TextInput* in = text_input(*this, name, at);
         in->set_content_type(TextInput::ContentType::IntegerNumber);
         return in;
     };
@@ -232,16 +238,8 @@ TEST_F(Controls, TheKeyboardTypesIntoTheFocusedInputOnly) {
 // edited, through a change of focus from one input to another, and not after editing ends,
 // however it ends.
 TEST_F(Controls, TextEntryIsWantedExactlyWhileAnInputIsEdited) {
-    auto make = [&](const std::string& name, Vec2 at) {
-        SceneObject* o = box(name, nullptr, at, {300, 60});
-        SceneObject* shown = scene.create_object("Text", o);
-        shown->add_component<Text>();
-        auto* in = o->add_component<TextInput>();
-        in->set_text_object(shown);
-        return in;
-    };
-    TextInput* phone = make("Phone", {0, 100});
-    TextInput* code = make("Code", {0, -100});
+    TextInput* phone = text_input(*this, "Phone", {0, 100});
+    TextInput* code = text_input(*this, "Code", {0, -100});
     loop.run_frame();
     EXPECT_FALSE(input.text_entry_wanted());
 
